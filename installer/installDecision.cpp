@@ -5,6 +5,7 @@
 #include "machine/fileUtils.h"
 #include "machine/globalNames.h"
 #include "machine/registryUtils.h"
+#include "platform/files.h"
 
 using namespace installerNames;
 
@@ -27,8 +28,10 @@ installDecision_t decideInstallation() {
                         versionToText(installerVersion) + L" must be installed first.";
         return decision;
     }
-    // First, whatever the user answers: a driver set aside by a run that
-    // did not end goes back in place.
+    // First, whatever the user answers: a run that did not end leaves its
+    // unfinished copies beside the programs, and perhaps the driver set
+    // aside; they go, and the driver goes back in place.
+    removeUnfinishedCopies(slicerFolder);
     driverReplacement_t::restoreSetAside(slicerFolder, choice.secondEdition);
 
     choice.installController = fileExists(controllerFile);

@@ -2,6 +2,7 @@
 
 #include "platform/codePage.h"
 #include "platform/decimal.h"
+#include "platform/fileFaultHook.h"
 #include "platform/lastError.h"
 #include "platform/paths.h"
 #include "platform/posixFile.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,6 +50,58 @@ bool writeAll(int fd, const char* data, std::size_t n) {
         n -= static_cast<std::size_t>(w);
     }
     return true;
+}
+
+// A program that runs from its file refuses to be written (ETXTBSY), as
+// the original refuses a running program's file. The copy's rename would
+// replace it regardless, so ask first: open it for writing without
+// truncating it. Non-blocking, so that a pipe by that name cannot hang.
+int refusesWriting(const std::string& target) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
+// Beside the target, so that the rename stays in one folder: its name, the
+// copying process and a number (two copies to one target never share a
+// file), then the suffix the clean-up looks for.
+std::string unfinishedCopyPath(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    return target + "." + decimalText(::getpid()) + "-" + decimalText(counter++) +
+           wideToUtf8(unfinishedCopySuffix);
+}
+
+// The whole of `in` into `out`; 0, or the errno value of the read or write
+// that failed.
+int copyContent(int in, const std::string& sourcePath, int out, const std::string& outPath) {
+    char buffer[65536];
+    std::uint64_t done = 0;
+    for (;;) {
+        ssize_t n = -1;
+        if (const int fault = fileFault(fileAccess_e::read_e, sourcePath, done); fault != 0) errno = fault;
+        else n = ::read(in, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return 0;
+        if (const int fault = fileFault(fileAccess_e::write_e, outPath, done); fault != 0) return fault;
+        if (!writeAll(out, buffer, static_cast<std::size_t>(n))) return errno;
+        done += static_cast<std::uint64_t>(n);
+    }
+}
+
+// Renames the finished copy over the target; with failIfExists never over a
+// file that appeared meanwhile. 0 or an errno value.
+int putInPlace(const std::string& temporary, const std::string& target, bool failIfExists) {
+    if (!failIfExists) return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without that rename: a second name, then the first goes.
+    if (::link(temporary.c_str(), target.c_str()) != 0) return errno;
+    ::unlink(temporary.c_str());
+    return 0;
 }
 
 std::wstring joinSystem(const std::wstring& folder, const std::wstring& name) {
@@ -156,51 +210,48 @@ bool copyFile(const std::wstring& from, const std::wstring& to, bool failIfExist
             setLastError(ERROR_ACCESS_DENIED);
             return false;
         }
+        if (const int err = refusesWriting(*target)) {
+            ::close(in);
+            setErrorForPath(err, *target);
+            return false;
+        }
     }
-    // In place, not through a temporary file: a running program's file
-    // refuses (ETXTBSY), which the installer turns into its question.
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
-    const int out = ::open(target->c_str(), flags, srcSt.st_mode & 07777);
+    // Written whole beside the target, then renamed over it: a copy that
+    // fails or is stopped part-way leaves the old file as it was.
+    const std::string temporary = unfinishedCopyPath(*target);
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, srcSt.st_mode & 07777);
     if (out < 0) {
         const int err = errno;
         ::close(in);
-        if (err == EEXIST) setLastError(ERROR_FILE_EXISTS);
-        else setErrorForPath(err, *target);
+        setErrorForPath(err, temporary);
         return false;
     }
-    char buffer[65536];
-    bool ok = true;
-    int err = 0;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            err = errno;
-            break;
-        }
-        if (n == 0) break;
-        if (!writeAll(out, buffer, static_cast<std::size_t>(n))) {
-            ok = false;
-            err = errno;
-            break;
-        }
-    }
-    if (ok) {
+    int err = copyContent(in, *source, out, temporary);
+    if (err == 0) {
         (void)::fchmod(out, srcSt.st_mode & 07777);
         const struct timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
         (void)::futimens(out, times);
+        if (::fsync(out) != 0) err = errno;
     }
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
+    if (::close(out) != 0 && err == 0) err = errno;
     ::close(in);
-    if (!ok) {
-        setLastErrorFromErrno(err);
+    if (err == 0) err = putInPlace(temporary, *target, failIfExists);
+    if (err != 0) {
+        ::unlink(temporary.c_str());
+        if (err == EEXIST) setLastError(ERROR_FILE_EXISTS);
+        else setLastErrorFromErrno(err);
         return false;
     }
     return true;
+}
+
+int removeUnfinishedCopies(const std::wstring& folder) {
+    int removed = 0;
+    for (const fileEntry_t& entry : findFiles(folder + L"/*" + unfinishedCopySuffix)) {
+        const auto linux = resolvePath(entry.fullPath);
+        if (!entry.isFolder && linux && ::unlink(linux->c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 bool moveFileReplace(const std::wstring& from, const std::wstring& to) {

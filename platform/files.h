@@ -16,9 +16,16 @@ bool isFolder(const std::wstring& path);
 bool createDirectory(const std::wstring& path);
 bool removeDirectory(const std::wstring& path);
 bool deleteFile(const std::wstring& path);
-// Copies in place (so a running program's file cannot be overwritten), with
-// the mode bits and the last-write time; failIfExists gives ERROR_FILE_EXISTS.
+// Copies with the mode bits and the last-write time; failIfExists gives
+// ERROR_FILE_EXISTS. The target is replaced whole or not at all: the copy is
+// written beside it (its name + "." + process id + "-" + number +
+// unfinishedCopySuffix), flushed, and renamed over it. A running program's
+// file refuses (ERROR_SHARING_VIOLATION) before anything is written.
 bool copyFile(const std::wstring& from, const std::wstring& to, bool failIfExists);
+inline constexpr wchar_t unfinishedCopySuffix[] = L".copying";
+// Removes the unfinished copies a killed copier left in `folder`; the number
+// removed.
+int removeUnfinishedCopies(const std::wstring& folder);
 // Replaces `to` atomically (rename within one folder).
 bool moveFileReplace(const std::wstring& from, const std::wstring& to);
 // Adds the owner's write permission (FILE_ATTRIBUTE_NORMAL).

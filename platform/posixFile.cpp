@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/decimal.h"
+#include "platform/fileFaultHook.h"
 #include "platform/lastError.h"
 
 #include <atomic>
@@ -49,7 +50,9 @@ std::optional<std::string> readWholeFile(const std::string& path, fileStamp_t* s
     std::string out;
     char buffer[16384];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = -1;
+        if (const int fault = fileFault(fileAccess_e::read_e, path, out.size()); fault != 0) errno = fault;
+        else n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;

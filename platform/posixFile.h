@@ -23,7 +23,8 @@ std::string normalizeLinux(const std::string& path);
 
 fileStamp_t statStamp(const std::string& path);
 fileStamp_t fdStamp(int fd);
-// The whole file, or nothing (errno set) when it cannot be read.
+// The whole file, or nothing (errno set, ENOENT for a missing one) when it
+// cannot be read.
 std::optional<std::string> readWholeFile(const std::string& path, fileStamp_t* stamp = nullptr);
 // Writes to a temporary file in the same folder, syncs it and renames it
 // over `path`; false (errno set) on any failure, leaving `path` untouched.

@@ -88,6 +88,10 @@ DWORD modifyHive(HKEY root, const std::function<DWORD(registryHive_t&, bool&)>& 
     if (!lock.locked()) return errnoToSystemError(errno);
 
     const auto bytes = readWholeFile(path);
+    // Only a missing file is an empty hive. One that is there but cannot be
+    // read now (an I/O error, no file handles left) keeps everything it
+    // holds: rewriting it from nothing would lose every other value.
+    if (!bytes && errno != ENOENT) return errnoToSystemError(errno);
     registryHive_t hive;
     const std::size_t unreadable = bytes ? hive.parse(*bytes) : 0;
     bool changed = false;

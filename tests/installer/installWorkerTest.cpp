@@ -2,6 +2,7 @@
 // kind of installation, the parameter backups, the replacement of a running
 // driver (a child process holding the driver's mutex, and the real
 // Wendaro.exe), the "Cannot copy" question, the shortcuts and the starts.
+#include "installer/installDecision.h"
 #include "installer/installWorker.h"
 #include "installer/installerNames.h"
 #include "installer/parameterBackups.h"
@@ -9,6 +10,7 @@
 #include "machine/programUtils.h"
 #include "machine/registryUtils.h"
 #include "platform/codePage.h"
+#include "platform/fileFaultHook.h"
 #include "platform/messageBoxHook.h"
 #include "platform/namedMutex.h"
 #include "platform/process.h"
@@ -19,12 +21,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace installerNames;
@@ -238,29 +245,63 @@ TEST_F(InstallWorkerThreads, ClosesTheRunningDriverBeforeReplacingIt) {
 }
 
 TEST_F(InstallWorkerThreads, AsksToRetryAFailedCopyAndKeepsTheOldDriverOnCancel) {
+    enum class fault_e { folderInTheWay_e, diskFull_e };
     struct case_t {
+        std::string flags;
         std::wstring failing;
+        fault_e fault;
         std::vector<int> answers;
         std::vector<std::wstring> installedAfter;
+        std::wstring error;
     };
+    const std::wstring accessDenied = L"Access is denied.\r\n";
     for (const case_t& c : std::vector<case_t>{
              // The distribution's driver cannot be read: Retry fails again, and
              // Cancel abandons the copies; the old driver stays, is started.
-             {L"Wendaro.exe", {IDRETRY, IDCANCEL}, {L"Wendaro.exe"}},
+             {"UD", L"Wendaro.exe", fault_e::folderInTheWay_e, {IDRETRY, IDCANCEL}, {L"Wendaro.exe"}, accessDenied},
              // The installed updater is blocked by a folder until the Retry.
-             {L"Pevrale.exe", {IDRETRY}, {L"Master_Parameters.txt", L"Pevrale.exe", L"Wendaro.exe"}},
+             {"UD",
+              L"Pevrale.exe",
+              fault_e::folderInTheWay_e,
+              {IDRETRY},
+              {L"Master_Parameters.txt", L"Pevrale.exe", L"Wendaro.exe"},
+              accessDenied},
+             // The disk fills part-way through the technician program: the
+             // installed one stays whole, with nothing left beside it.
+             {"TD",
+              L"Tovrik.exe",
+              fault_e::diskFull_e,
+              {IDCANCEL},
+              {L"Master_Parameters.txt", L"Pevrale.exe", L"Tovrik.exe", L"Wendaro.exe"},
+              L"There is not enough space on the disk.\r\n"},
          }) {
         SCOPED_TRACE(wideToUtf8(c.failing));
         freshFolders();
+        fs::remove_all(linuxPathOf(startMenuFolder));
+        fs::remove_all(linuxPathOf(desktopFolder));
+        fs::create_directories(linuxPathOf(startMenuFolder));
+        fs::create_directories(linuxPathOf(desktopFolder));
         distribute(updaterFile, newBytes(updaterFile), 0755);
         distribute(masterParametersFileName, newBytes(masterParametersFileName));
         install(driverFile, "old driver");
+        const bool technician = c.flags.find('T') != std::string::npos;
+        if (technician) {
+            install(technicianFile, "old technician");
+            distribute(technicianFile, std::string(200000, 't'), 0755);
+        }
         const std::string obstacle =
             linuxPathOf(c.failing == driverFile ? L"C:\\dist\\Wendaro.exe"
                                                 : std::wstring(slicerFolder) + L"\\Pevrale.exe");
         if (c.failing != driverFile)
             distribute(driverFile, "new driver", 0755);
-        fs::create_directories(obstacle);
+        if (c.fault == fault_e::folderInTheWay_e)
+            fs::create_directories(obstacle);
+        std::atomic<bool> diskFull{c.fault == fault_e::diskFull_e};
+        setFileFaultHook([&](fileAccess_e access, const std::string& path, std::uint64_t offset) {
+            const bool ofTheTechnician = fs::path(path).filename().string().rfind("Tovrik.exe", 0) == 0;
+            return diskFull && access == fileAccess_e::write_e && ofTheTechnician && offset >= 65536 ? ENOSPC : 0;
+        });
+        const std::shared_ptr<void> removeHook(nullptr, [](void*) { setFileFaultHook({}); });
         std::mutex lock;
         std::vector<shownBox_t> boxes;
         setMessageBoxHook(
@@ -273,28 +314,101 @@ TEST_F(InstallWorkerThreads, AsksToRetryAFailedCopyAndKeepsTheOldDriverOnCancel)
                 return answer;
             });
         const std::size_t startsBefore = starts().size();
-        installWorker_t worker(choiceOf("UD"));
+        installWorker_t worker(choiceOf(c.flags));
         runInstallation(worker);
         setMessageBoxHook({});
 
         ASSERT_EQ(boxes.size(), c.answers.size());
         for (const shownBox_t& box : boxes) {
-            EXPECT_EQ(box.text,
-                      L"Cannot copy " + c.failing +
-                          L". Close this program if it's open, and retry.\r\nError: Access is denied.\r\n");
+            EXPECT_EQ(box.text, L"Cannot copy " + c.failing +
+                                    L". Close this program if it's open, and retry.\r\nError: " + c.error);
             EXPECT_EQ(box.caption, L"Fennicot");
             EXPECT_EQ(box.style, 53u);
         }
         const bool cancelled = c.answers.back() == IDCANCEL;
         EXPECT_EQ(installedNames(), c.installedAfter);
-        EXPECT_EQ(installed(driverFile), cancelled ? "old driver" : "new driver");
-        EXPECT_EQ(worker.startUpdater(), !cancelled);
-        // The shortcuts are made in any case; the updater starts only when all went well.
-        EXPECT_TRUE(fs::exists(linuxPathOf(std::wstring(startMenuFolder) + L"\\Embedded Update.lnk")));
+        EXPECT_EQ(installed(driverFile), c.failing == driverFile ? "old driver" : "new driver");
+        if (technician) {
+            EXPECT_EQ(installed(technicianFile), "old technician");
+        }
+        EXPECT_EQ(worker.startUpdater(), !cancelled && worker.choice().updateOnly);
+        // A cancelled installation makes no shortcut; the updater starts only
+        // when all went well, the driver in any case.
+        EXPECT_EQ(fs::exists(linuxPathOf(std::wstring(startMenuFolder) + L"\\Embedded Update.lnk")), !cancelled);
+        EXPECT_FALSE(fs::exists(linuxPathOf(std::wstring(desktopFolder) + L"\\Tovrik.lnk")));
         std::vector<std::wstring> started = {closeRequestLine(driverFile), installedStartLine(driverFile)};
         if (!cancelled)
             started.push_back(installedStartLine(updaterFile));
         EXPECT_EQ(startsSince(startsBefore), started);
+    }
+}
+
+// The worker's steps in a process of their own, so that a test can kill it
+// part-way: nothing is started, and no box is expected.
+QVR_CHILD_HELPER(installInThisProcess) {
+    setLauncherHook([](const std::wstring&) { return true; });
+    installWorker_t worker(choiceOf(args.at(0)));
+    worker.install();
+    return 0;
+}
+
+// An installer killed while it copies a program, then run again. The
+// distribution's program is a pipe that delivers part of the new file and
+// then waits, so the kill comes at a known point of the copy. What the kill
+// leaves is a whole old program (for the driver, set aside); the next run
+// removes the unfinished copy and puts the driver back.
+TEST_F(InstallWorkerThreads, AKilledInstallationLeavesTheOldProgramsWholeAndTheNextRunTidiesUp) {
+    struct case_t {
+        std::string flags;
+        std::wstring program;
+        std::wstring oldProgramWhenKilled; // where the old program is then
+    };
+    for (const case_t& c : std::vector<case_t>{{"T", technicianFile, technicianFile},
+                                               {"D", driverFile, L"Wendaro.exe.old"}}) {
+        SCOPED_TRACE(wideToUtf8(c.program));
+        freshFolders();
+        const std::string oldBytes = "old " + wideToUtf8(c.program);
+        install(c.program, oldBytes);
+        const std::string pipe = linuxPathOf(L"C:\\dist\\" + c.program);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0755), 0);
+        // Held open for writing: the copy waits for more instead of ending.
+        const int writer = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        const std::shared_ptr<void> closeWriter(nullptr, [writer](void*) { ::close(writer); });
+        childProcess_t child;
+        ASSERT_TRUE(child.start("installInThisProcess", {c.flags}));
+        const std::string part(10000, 'n');
+        ASSERT_EQ(::write(writer, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+        const std::string folder = linuxPathOf(slicerFolder);
+        const auto copyHoldsThePart = [&] {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(folder, ec))
+                if (entry.is_regular_file(ec) && entry.file_size(ec) == part.size())
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(waitUntil(copyHoldsThePart, 30s));
+        child.kill(SIGKILL);
+        ASSERT_EQ(child.wait(30s), -1);
+
+        const std::vector<std::wstring> left = installedNames();
+        ASSERT_EQ(left.size(), 2u);
+        EXPECT_NE(std::find(left.begin(), left.end(), c.oldProgramWhenKilled), left.end());
+        EXPECT_EQ(installed(c.oldProgramWhenKilled), oldBytes);
+        for (const std::wstring& name : left) {
+            if (name != c.oldProgramWhenKilled) {
+                EXPECT_EQ(name.substr(0, c.program.size() + 1), c.program + L".");
+                EXPECT_EQ(name.substr(name.size() - 8), L".copying");
+            }
+        }
+
+        // The next run, from a whole distribution, before its question.
+        ::close(writer);
+        fs::remove(pipe);
+        distribute(c.program, newBytes(c.program), 0755);
+        EXPECT_EQ(decideInstallation().outcome, installOutcome_e::ask_e);
+        EXPECT_EQ(installedNames(), std::vector<std::wstring>{c.program});
+        EXPECT_EQ(installed(c.program), oldBytes);
     }
 }
 

@@ -1,11 +1,19 @@
+#include "platform/fileFaultHook.h"
 #include "platform/files.h"
 #include "platform/lastError.h"
 #include "platform/paths.h"
 #include "tests/support/tempPrefix.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -120,6 +128,75 @@ TEST_F(FilesTest, copyKeepsModeAndTimeAndRefusesWhatTheSystemRefuses) {
     EXPECT_EQ(fs::status(dst).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
     EXPECT_TRUE(deleteFile(L"C:/inst/WENDARO.EXE"));
     EXPECT_FALSE(fs::exists(dst));
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A copy that fails part-way, the disk full or the source unreadable after
+// its first 64 KB, leaves the target as it was and nothing beside it.
+TEST_F(FilesTest, aCopyThatFailsPartWayLeavesTheTargetAsItWas) {
+    const std::string program(200000, 'n');
+    ASSERT_TRUE(writeRawFile(L"C:/dist/Tovrik.exe", program));
+    ASSERT_TRUE(writeRawFile(L"C:/inst/Tovrik.exe", "old program"));
+    const std::string folder = linuxPathOf(L"C:/inst");
+    struct row_t {
+        fileAccess_e access;
+        int fault;
+        DWORD error;
+        const wchar_t* text;
+    };
+    for (const row_t& row : {row_t{fileAccess_e::write_e, ENOSPC, ERROR_DISK_FULL, L"There is not enough space on the disk.\r\n"},
+                             row_t{fileAccess_e::read_e, EIO, 1117,
+                                   L"The request could not be performed because of an I/O device error.\r\n"}}) {
+        SCOPED_TRACE(row.error);
+        const std::shared_ptr<void> removeHook(nullptr, [](void*) { setFileFaultHook({}); });
+        int asked = 0;
+        setFileFaultHook([&](fileAccess_e access, const std::string& path, std::uint64_t offset) {
+            const std::string name = fs::path(path).filename().string();
+            if (access != row.access || name.rfind("Tovrik.exe", 0) != 0 || offset < 65536) return 0;
+            ++asked;
+            return row.fault;
+        });
+        setLastError(0);
+        EXPECT_FALSE(copyFile(L"C:/dist/Tovrik.exe", L"C:/inst/Tovrik.exe", false));
+        EXPECT_EQ(getLastError(), row.error);
+        EXPECT_EQ(systemErrorText(getLastError()), row.text);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(readRawFile(L"C:/inst/Tovrik.exe").value_or(""), "old program");
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"Tovrik.exe"});
+    }
+    EXPECT_TRUE(copyFile(L"C:/dist/Tovrik.exe", L"C:/inst/Tovrik.exe", false));
+    EXPECT_TRUE(readRawFile(L"C:/inst/Tovrik.exe") == program);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"Tovrik.exe"});
+}
+
+// A program that runs from the target refuses the copy before anything is
+// written, although a rename would replace its file.
+TEST_F(FilesTest, aRunningProgramRefusesTheCopy) {
+    ASSERT_TRUE(writeRawFile(L"C:/dist/Busy.exe", "new program"));
+    ASSERT_TRUE(createDirectory(L"C:/inst"));
+    const std::string busy = linuxPathOf(L"C:/inst/Busy.exe");
+    fs::copy_file("/bin/sleep", busy);
+    ASSERT_EQ(::chmod(busy.c_str(), 0755), 0);
+    std::string name = "Busy.exe";
+    std::string argument = "600";
+    char* argv[] = {name.data(), argument.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, busy.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::shared_ptr<void> endIt(nullptr, [pid](void*) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    });
+    setLastError(0);
+    EXPECT_FALSE(copyFile(L"C:/dist/Busy.exe", L"C:/inst/busy.EXE", false));
+    EXPECT_EQ(getLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_NE(readRawFile(L"C:/inst/Busy.exe").value_or("new program"), "new program");
+    EXPECT_EQ(namesIn(linuxPathOf(L"C:/inst")), std::vector<std::string>{"Busy.exe"});
 }
 
 TEST_F(FilesTest, moveReplacesAndInfoReportsTheNameOnDisk) {

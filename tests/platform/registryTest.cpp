@@ -1,4 +1,6 @@
 #include "platform/codePage.h"
+#include "platform/fileFaultHook.h"
+#include "platform/lastError.h"
 #include "platform/prefix.h"
 #include "platform/registry.h"
 #include "platform/registryHive.h"
@@ -7,6 +9,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -108,6 +111,49 @@ TEST_F(RegistryTest, malformedFileReadsAsMissingValuesAndIsKeptBesideOnce) {
     // The next rewrite has nothing unreadable to keep: the copy stays the original.
     EXPECT_EQ(writeText(HKEY_CURRENT_USER, kComm, L"New", L"w"), ERROR_SUCCESS);
     EXPECT_EQ(readRawFile(hive + L".bad").value_or(""), broken);
+}
+
+// Only a missing file is an empty hive. One that is there but cannot be
+// read (an I/O error, no file handles left, a folder behind its name) fails
+// the write with its error and stays as it was.
+TEST_F(RegistryTest, aHiveThatCannotBeReadFailsTheWriteAndStaysAsItIs) {
+    const std::string hive = prefix_.root() + "/registry/HKCU.reg";
+    struct row_t {
+        int fault;  // through the fault hook; 0: the name is a link to a folder
+        DWORD error;
+    };
+    for (const row_t& row : {row_t{EIO, 1117}, row_t{EMFILE, ERROR_TOO_MANY_OPEN_FILES}, row_t{0, ERROR_ACCESS_DENIED}}) {
+        SCOPED_TRACE(row.error);
+        std::error_code ec;
+        fs::remove(hive, ec);
+        ASSERT_EQ(writeText(HKEY_CURRENT_USER, kComm, L"BaseDirectory", L"D:/Data"), ERROR_SUCCESS);
+        std::string before = readRawFile(L"Z:" + fs::path(hive).wstring()).value_or("");
+        ASSERT_NE(before, "");
+        const std::shared_ptr<void> removeHook(nullptr, [](void*) { setFileFaultHook({}); });
+        if (row.fault != 0) {
+            setFileFaultHook([&](fileAccess_e access, const std::string& path, std::uint64_t) {
+                return access == fileAccess_e::read_e && path == hive ? row.fault : 0;
+            });
+        } else {
+            fs::create_directories(prefix_.root() + "/elsewhere");
+            fs::remove(hive);
+            fs::create_directory_symlink(prefix_.root() + "/elsewhere", hive);
+        }
+
+        EXPECT_EQ(writeText(HKEY_CURRENT_USER, kOndrel, L"To Close Master Program?", L"1"), row.error);
+        EXPECT_EQ(registryDeleteValue(HKEY_CURRENT_USER, kComm, L"BaseDirectory"), row.error);
+        setFileFaultHook({});
+        if (row.fault != 0) {
+            EXPECT_EQ(readRawFile(L"Z:" + fs::path(hive).wstring()).value_or(""), before);
+            EXPECT_EQ(readText(HKEY_CURRENT_USER, kComm, L"BaseDirectory"), L"D:/Data");
+            EXPECT_EQ(readText(HKEY_CURRENT_USER, kOndrel, L"To Close Master Program?"), L"<missing>");
+        } else {
+            EXPECT_TRUE(fs::is_symlink(hive));
+            EXPECT_TRUE(fs::is_empty(prefix_.root() + "/elsewhere"));
+            fs::remove(hive);
+        }
+        EXPECT_FALSE(fs::exists(hive + ".bad"));
+    }
 }
 
 TEST_F(RegistryTest, anEditOfTheFileIsSeenByTheNextRead) {
