@@ -62,15 +62,16 @@ void installWorker_t::install() {
 
     setStatus(L"Installing new software...", true);
     bool driverCopied = false;
+    bool abandoned = false;
     try {
         driverCopied = copyDriver();
         copyTheOtherFiles();
     } catch (const endThread_t&) {
-        abandoned_ = true;
+        abandoned = true;
     }
     if (driver)
         driver->finish(driverCopied);
-    if (abandoned_)
+    if (abandoned)
         return;
 
     if (choice_.updateOnly) {
@@ -117,10 +118,7 @@ bool installWorker_t::copyFileWithRetry(const std::wstring& name) {
 
 void installWorker_t::finish() {
     thread_.join(INFINITE);
-    // A cancelled installation makes no shortcuts: they could name a program
-    // that was never copied.
-    if (!abandoned_)
-        createShortcuts();
+    createShortcuts();
     const std::wstring folder = getSlicerFolder();
     // Whatever was installed; a missing program simply does not start.
     runProgram(folder + L"/" + driverReplacement_t::driverFileName(choice_.secondEdition), L"", true);

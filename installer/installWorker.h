@@ -34,9 +34,8 @@ public:
     std::wstring statusText() const;
     bool isDone() { return done_.isSet(); }
     // The end of the installation, on the user-interface thread once the
-    // worker is done: waits for its thread, makes the shortcuts unless the
-    // copies were cancelled, starts the installed driver and, when the
-    // worker asked for it, the updater.
+    // worker is done: waits for its thread, makes the shortcuts, starts the
+    // installed driver and, when the worker asked for it, the updater.
     void finish();
 
     // The worker's steps.
@@ -66,7 +65,6 @@ private:
     sharedLock_t statusLock_;
     event_t done_{true, false};
     bool startUpdater_ = false;
-    bool abandoned_ = false; // the user cancelled a failed copy
     HWND window_ = 0;
     // Last, so that it is destroyed (and its thread awaited) first.
     threadHandle_t thread_;

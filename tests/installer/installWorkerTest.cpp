@@ -332,10 +332,11 @@ TEST_F(InstallWorkerThreads, AsksToRetryAFailedCopyAndKeepsTheOldDriverOnCancel)
             EXPECT_EQ(installed(technicianFile), "old technician");
         }
         EXPECT_EQ(worker.startUpdater(), !cancelled && worker.choice().updateOnly);
-        // A cancelled installation makes no shortcut; the updater starts only
-        // when all went well, the driver in any case.
-        EXPECT_EQ(fs::exists(linuxPathOf(std::wstring(startMenuFolder) + L"\\Embedded Update.lnk")), !cancelled);
-        EXPECT_FALSE(fs::exists(linuxPathOf(std::wstring(desktopFolder) + L"\\Tovrik.lnk")));
+        // The shortcuts are made in any case (a cancelled copy left the
+        // installed program whole, so they name a program that runs); the
+        // updater starts only when all went well, the driver in any case.
+        EXPECT_TRUE(fs::exists(linuxPathOf(std::wstring(startMenuFolder) + L"\\Embedded Update.lnk")));
+        EXPECT_EQ(fs::exists(linuxPathOf(std::wstring(desktopFolder) + L"\\Tovrik.lnk")), technician);
         std::vector<std::wstring> started = {closeRequestLine(driverFile), installedStartLine(driverFile)};
         if (!cancelled)
             started.push_back(installedStartLine(updaterFile));
