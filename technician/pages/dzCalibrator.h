@@ -98,8 +98,6 @@ public:
     static std::int32_t stepFor(std::int64_t error);
 
     bool isRunning() const { return running_; }
-    // The stop question is open.
-    bool isAsking() const { return asking_; }
     bool isFinished() const { return finished_; }
     bool hasEnded() const { return ended_; }
     std::int32_t layer() const { return layer_; }
