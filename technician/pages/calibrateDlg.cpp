@@ -48,6 +48,8 @@ calibrateDlg_t::calibrateDlg_t(QWidget* parent) : QDialog(parent), ui_(std::make
     };
     for (const auto& [button, handler] : buttons)
         connect(button, &QPushButton::clicked, this, handler);
+    linkCheck_.setInterval(linkCheckMs);
+    connect(&linkCheck_, &QTimer::timeout, this, [this] { passToCalibrator([this] { calibrator_.checkLink(); }); });
     for (QPushButton* button : {ui_->cleanBubbles, ui_->fastCleanBubbles, ui_->longCleanBubbles}) {
         const int id = ctrlId(button);
         connect(button, &QPushButton::clicked, this, [this, id] { onCleanBubbles(id); });
@@ -93,20 +95,36 @@ void calibrateDlg_t::setGroup(bool enabled)
     update();
 }
 
+template <class event_t>
+bool calibrateDlg_t::passToCalibrator(event_t event)
+{
+    const bool wasRunning = calibrator_.isRunning();
+    event();
+    if (calibrator_.isRunning())
+        return true;
+    linkCheck_.stop();
+    if (wasRunning)
+        setGroup(false);
+    return false;
+}
+
 void calibrateDlg_t::onStatus()
 {
-    calibrator_.checkAborted();
+    passToCalibrator([this] { calibrator_.checkAborted(); });
 }
 
 void calibrateDlg_t::onNewLayer()
 {
-    if (!calibrator_.onLayer())
+    bool computed = false;
+    const bool running = passToCalibrator([this, &computed] { computed = calibrator_.onLayer(); });
+    if (!computed)
         return;
-    setWindowText(dlgItem(this, calibrateDlgId::lastThickness), fixed3(calibrator_.thickness() * 0.001));
-    setWindowText(dlgItem(this, calibrateDlgId::currentLayer), std::to_wstring(calibrator_.layer()));
+    // A run that ended on this layer shows no layer of its own any more.
+    if (running) {
+        setWindowText(dlgItem(this, calibrateDlgId::lastThickness), fixed3(calibrator_.thickness() * 0.001));
+        setWindowText(dlgItem(this, calibrateDlgId::currentLayer), std::to_wstring(calibrator_.layer()));
+    }
     showDz();
-    if (calibrator_.isFinished())
-        setGroup(false);
 }
 
 // --- buttons ------------------------------------------------------------------------
@@ -152,11 +170,13 @@ void calibrateDlg_t::onCalibrateDz()
 void calibrateDlg_t::onStartCalibration()
 {
     calibrator_.start();
+    if (calibrator_.isRunning())
+        linkCheck_.start();
 }
 
 void calibrateDlg_t::onStopCalibration()
 {
-    calibrator_.stop();
+    passToCalibrator([this] { calibrator_.stop(); });
     if (calibrator_.isFinished())
         setGroup(false);
 }

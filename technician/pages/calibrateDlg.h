@@ -8,6 +8,7 @@
 #include "technician/pages/dzCalibrator.h"
 
 #include <QDialog>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,10 @@ public:
     void onCalibrateFeederEncoders();
     void onInitGlueSystem();
 
+    // How often a run looks at its link: a lost link brings no status and
+    // no layer, so nothing else would end the run.
+    static constexpr int linkCheckMs = 250;
+
     dzCalibrator_t& calibrator() { return calibrator_; }
     std::wstring controlText(int id) const;
 
@@ -76,9 +81,14 @@ public:
 
 private:
     void setGroup(bool enabled);
+    // Hands an event to the calibrator; a run that ends in it shows as
+    // ended (the group disabled and emptied), however it ended.
+    template <class event_t>
+    bool passToCalibrator(event_t event);
 
     clientDzMachine_t machine_;
     dzCalibrator_t calibrator_{machine_};
+    QTimer linkCheck_;
     std::vector<int> group_;
     std::unique_ptr<Ui::calibrateDlgTemplate> ui_;
     bool initialised_ = false;

@@ -71,7 +71,7 @@ std::int32_t dzCalibrator_t::averageThickness(std::int32_t layer)
 
 bool dzCalibrator_t::onLayer()
 {
-    if (!running_ || finished_)
+    if (!handlesEvents() || endIfLinkLost())
         return false;
     const std::uint32_t flags = machine_.statusFlags();
     if ((flags & modelEndedFlag) != 0 || (flags & buildingFlag) == 0) {
@@ -108,9 +108,8 @@ bool dzCalibrator_t::onLayer()
             return true;
         }
         if (!storeDz(static_cast<std::int32_t>(corrected))) {
-            // The build runs on without its calibration; stop cancels it
-            // on a link that is up again.
-            finishWithError(abortedText);
+            // Lost since the check above.
+            endIfLinkLost();
             return true;
         }
         lastCorrectionLayer_ = layer_;
@@ -162,13 +161,25 @@ bool dzCalibrator_t::storeDz(std::int32_t value)
 
 void dzCalibrator_t::stop()
 {
-    if (running_ && !finished_) {
-        if (messageBox(stopQuestion, MB_YESNO | MB_ICONWARNING) != IDYES)
+    if (!running_) {
+        // No run of its own: whatever the machine builds is someone else's.
+        finished_ = true;
+        return;
+    }
+    if (!finished_) {
+        // The question's own event loop goes on delivering layers and
+        // statuses; they are not acted on until it is answered, so nothing
+        // is stored after the technician asked to stop.
+        if (asking_)
             return;
-        if ((machine_.statusFlags() & buildingFlag) != 0)
-            machine_.cancelBuild();
-    } else if (finished_ && !ended_ && (machine_.statusFlags() & buildingFlag) != 0) {
-        machine_.cancelBuild();
+        asking_ = true;
+        const int answer = messageBox(stopQuestion, MB_YESNO | MB_ICONWARNING);
+        asking_ = false;
+        if (endIfLinkLost() || answer != IDYES)
+            return;
+        cancelOwnBlock();
+    } else if (!ended_) {
+        cancelOwnBlock();
     }
     finished_ = true;
     lastCorrectionLayer_ = 0;
@@ -178,10 +189,39 @@ void dzCalibrator_t::stop()
     ended_ = false;
 }
 
+void dzCalibrator_t::cancelOwnBlock()
+{
+    // On another link the machine may build anything: the block may have
+    // ended and another model started meanwhile.
+    if (!machine_.linkHolds())
+        return;
+    const std::uint32_t flags = machine_.statusFlags();
+    if ((flags & buildingFlag) != 0 && (flags & modelEndedFlag) == 0)
+        machine_.cancelBuild();
+}
+
+bool dzCalibrator_t::endIfLinkLost()
+{
+    if (machine_.linkHolds())
+        return false;
+    // Nothing reaches the machine over a link that is gone, and a new link
+    // cannot tell this run's block from another build: the block is left
+    // to the technician.
+    ended_ = true;
+    finishWithError(linkLostText);
+    return true;
+}
+
 void dzCalibrator_t::checkAborted()
 {
-    if (!running_ || finished_ || (machine_.statusFlags() & modelEndedFlag) == 0)
+    if (!handlesEvents() || endIfLinkLost() || (machine_.statusFlags() & modelEndedFlag) == 0)
         return;
     ended_ = true;
     finishWithError(abortedText);
+}
+
+void dzCalibrator_t::checkLink()
+{
+    if (handlesEvents())
+        endIfLinkLost();
 }

@@ -73,6 +73,9 @@ public:
         L"DZ Iron calibration failed. Please remove the model and restart the calibration.";
     static constexpr const wchar_t* stopQuestion = L"Calibration is not complete. Are you sure you want to stop?";
     static constexpr const wchar_t* notConnectedText = L"Cannot start while machine is not connected.";
+    static constexpr const wchar_t* linkLostText =
+        L"Connection to the machine was lost. Calibration was aborted. Please cancel the model and restart the "
+        L"calibration.";
 
     explicit dzCalibrator_t(machine_t& machine) : machine_(machine) {}
 
@@ -80,10 +83,15 @@ public:
     void start();
     // A layer record arrived: true when a layer was computed.
     bool onLayer();
-    // Asks before it stops a run that has not finished; clears the run.
+    // Asks before it stops a run that has not finished; clears the run. With
+    // no run of its own it has nothing to stop and cancels nothing.
     void stop();
-    // A status arrived: a model ended under a running calibration.
+    // A status arrived: a model ended, or the link was lost, under a running
+    // calibration.
     void checkAborted();
+    // The run's link was lost: the run ends, as no status or layer comes on
+    // a link that is gone.
+    void checkLink();
 
     // The step for a thickness error (nm): the first row of the correction
     // table whose threshold |error| exceeds, with the error's sign; 0 none.
@@ -104,6 +112,14 @@ public:
 private:
     std::int32_t averageThickness(std::int32_t layer);
     void finishWithError(const wchar_t* text);
+    // Events that arrive while the stop question is open, or after the run
+    // has finished, are not the run's to act on.
+    bool handlesEvents() const { return running_ && !finished_ && !asking_; }
+    // True (and the run ended with its box) when the run's link was lost.
+    bool endIfLinkLost();
+    // Cancels the build only when it is this run's block: on the run's own
+    // link, and still building.
+    void cancelOwnBlock();
     // Every store of DZ passes here: only on the link the calibration
     // started on, so that a thickness measured before a lost link never
     // moves DZ on another one. False (nothing stored) otherwise.
@@ -114,6 +130,7 @@ private:
     bool running_ = false;
     bool finished_ = false;
     bool ended_ = false;
+    bool asking_ = false;
     std::int32_t layer_ = 0;
     std::int32_t thickness_ = 0;
     std::int32_t startValue_ = 0;

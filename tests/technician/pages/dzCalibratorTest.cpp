@@ -131,10 +131,11 @@ TEST(dzCalibratorTest, layerSequences)
          0, -2200000},
         {"building stopped", -2200000, constant(168000), {}, 6, 6, 0, "FFFTTF", {-2200000}, {aborted}, 0, -2200000},
         // The thickness of layer 4 asks for a step, but the link the run
-        // started on was lost (another is up): DZ stays, the run ends and
-        // its build is cancelled on the link that is up.
-        {"link lost before a correction", -2200000, constant(172000), {}, 4, 0, 0, "FFFT", {-2200000}, {aborted}, 1,
-         -2200000, 4},
+        // started on was lost (another is up): DZ stays and the run ends
+        // with its box. What the machine builds on the new link may not be
+        // the run's block: nothing is cancelled there.
+        {"link lost before a correction", -2200000, constant(172000), {}, 4, 0, 0, "FFFF", {-2200000},
+         {error(dzCalibrator_t::linkLostText)}, 0, -2200000, 4},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,6 +208,10 @@ TEST(dzCalibratorTest, repeatedAndOutOfRangeLayersStopAndCheckAborted)
     EXPECT_FALSE(calibrator.isRunning());
     EXPECT_EQ(machine.cancels, 1);
     EXPECT_EQ(calibrator.layer(), 0);
+    // Stopped, the run is gone: a second Stop with the machine building (a
+    // model of the technician's own by now) asks nothing and cancels nothing.
+    calibrator.stop();
+    EXPECT_EQ(machine.cancels, 1);
 
     // A refused start changes nothing; an ended model under a run ends it.
     boxes.expect(dzCalibrator_t::alreadyBuildingText, MB_OK | MB_ICONSTOP, IDOK);
