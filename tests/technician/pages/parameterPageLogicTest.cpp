@@ -182,6 +182,9 @@ TEST(parameterEditCommit, keepsClosesOrAsks)
         {&trimKnife, -500000, L"-32.769", parameterEditCommit_t::keepEditing_e, L""},
         {&trimKnife, -500000, L"-0.5mm", parameterEditCommit_t::close_e, L""},
         {&trimKnife, -500000, L"-0,5", parameterEditCommit_t::keepEditing_e, L""},
+        // Read as the other length parameters read it, not as a 0 from its front.
+        {&trimKnife, -500000, L"0x10", parameterEditCommit_t::ask_e,
+         L"Change value of Trim Knife DZ Table Up from -0.5mm to 16mm?"},
     };
     const auto check = [&] {
         for (const case_t& c : cases) {
