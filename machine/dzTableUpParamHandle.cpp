@@ -105,7 +105,8 @@ std::int32_t dzTableUpParamHandle_t::valueFrom(const std::int32_t* words, const 
 }
 
 std::optional<std::int32_t> dzTableUpParamHandle_t::valueFromText(const std::wstring& text) const {
-    const std::optional<std::int32_t> value = truncateToInt32(parseDouble(text) * 1000000.0);
+    // Read as every other length parameter reads its millimetres.
+    const std::optional<std::int32_t> value = truncateToInt32(parseNumber(text) * 1000000.0);
     if (!value || !fieldHolds(*value))
         return std::nullopt;
     return value;

@@ -4,6 +4,7 @@
 #include "link/qvrClientDev.h"
 #include "machine/globalNames.h"
 #include "machine/machineParam.h"
+#include "machine/messageBox.h"
 #include "machine/programUtils.h"
 #include "machine/qt/dialogFunctions.h"
 #include "machine/wstr.h"
@@ -17,6 +18,7 @@
 #include "technician/controls/tabCtrl.h"
 #include "technician/controls/transparentBitmap.h"
 #include "technician/help/helpTopics.h"
+#include "technician/otherMachineInstances.h"
 #include "technician/pageIds.h"
 #include "technician/pages/buildDlg.h"
 #include "technician/pages/calibrateDlg.h"
@@ -411,22 +413,18 @@ void mainDlg_t::startOtherMachineInstances()
     otherInstancesPending_ = false;
     if (tovrikApp().machineNumber() != 0)
         return;
-    const std::vector<machineHostIDname_t> machines = device_->getServerMachines();
-    if (machines.size() <= 1)
-        return;
+    const otherInstancesPlan_t plan = planOtherInstances(device_->getServerMachines());
     std::wstring program;
     splitCommandLine(processCommandLine(), &program);
-    for (std::size_t i = 1; i < machines.size(); ++i) {
-        // An instance started without a machine number would start these
-        // same instances again on its own greeting, without end.
-        if (machines[i].machineID <= 0)
-            continue;
+    for (const std::int32_t machineID : plan.machineIDs) {
         wstr_t arguments;
         if (iFlag_)
             arguments << L"/I ";
-        arguments << machines[i].machineID;
+        arguments << machineID;
         runProgram(program, arguments, true);
     }
+    if (plan.leftOut > 0)
+        messageBox(machinesLeftOutText(plan.leftOut), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void mainDlg_t::onCloseAcknowledged()

@@ -1,21 +1,19 @@
 #include "technician/pages/parameterEditCommit.h"
 
 #include "machine/baseParamHandle.h"
-
-#include <locale>
-#include <sstream>
+#include "technician/typedNumber.h"
 
 parameterEditCommit_t decideParameterEdit(const baseParamHandle_t& row, std::int32_t currentValue,
                                           const std::wstring& typed)
 {
     parameterEditCommit_t commit;
-    std::wistringstream in(typed);
-    in.imbue(std::locale::classic());
-    double number = 0.0;
-    if (!(in >> number))
-        return commit;
     // A value beyond 32 bits would reach the machine wrapped.
-    if (!row.valueFromText(typed))
+    const std::optional<std::int32_t> typedValue = row.valueFromText(typed);
+    if (!typedValue)
+        return commit;
+    // Only one number counts, with at most the unit the list shows after the
+    // value: '1,5' or '12abc' would otherwise write 1 or 12.
+    if (!isNumberWithUnit(typed, unitAfterNumber(row.formatValue(*typedValue))))
         return commit;
     const std::int32_t newValue = row.valueFrom(nullptr, typed);
     if (!row.isChanged(currentValue, newValue)) {

@@ -8,8 +8,9 @@ class baseParamHandle_t;
 
 struct parameterEditCommit_t {
     enum action_e {
-        // The text is no number, or its value does not fit where it is
-        // stored: the editor stays open with the text.
+        // The text is not one number (followed at most by the unit the
+        // list shows), or its value does not fit where it is stored: the
+        // editor stays open with the text.
         keepEditing_e,
         // The value equals the current one (in microns for lengths): the
         // editor closes without a question.

@@ -1,7 +1,8 @@
 #include "technician/pages/testRules.h"
 
+#include "technician/typedNumber.h"
+
 #include <limits>
-#include <sstream>
 
 std::optional<std::wstring> testRules_t::buildingRefusal(int testId, std::uint32_t statusFlags)
 {
@@ -14,13 +15,11 @@ std::optional<std::wstring> testRules_t::buildingRefusal(int testId, std::uint32
 
 std::optional<std::int32_t> testRules_t::readInteger(const std::wstring& text)
 {
-    std::wistringstream in(text);
-    in.imbue(std::locale::classic());
-    long long value = 0;
-    if (!(in >> value) || value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max())
+    const std::optional<std::int64_t> value = typedWholeNumber(text);
+    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+        *value > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
-    return static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(*value);
 }
 
 std::int32_t testRules_t::repeatCount(const std::wstring& text)

@@ -24,9 +24,9 @@ struct testRules_t {
     // The error text that refuses the test while the machine builds, or
     // nothing when the test may run.
     static std::optional<std::wstring> buildingRefusal(int testId, std::uint32_t statusFlags);
-    // An edit's text read as a signed integer (leading blanks and trailing
-    // text ignored); nothing when it does not start with a number or does
-    // not fit in 32 bits.
+    // An edit's text read as one signed whole number (blanks around it
+    // allowed); nothing when it is not one ('12abc', '1.5') or does not fit
+    // in 32 bits.
     static std::optional<std::int32_t> readInteger(const std::wstring& text);
     // The pens-taking rounds: the edit's number, 8 when there is none above 0.
     static std::int32_t repeatCount(const std::wstring& text);

@@ -1,10 +1,26 @@
 // Typed lengths: millimetre edits read as decimals, the layer length as
-// whole millimetres, both refused rather than wrapped when the machine's
-// 32-bit nanometres cannot hold them.
+// whole millimetres, both only when the whole text is one number, and both
+// refused rather than wrapped when the machine's 32-bit nanometres cannot
+// hold them. '.' is the decimal sign in every locale.
 #include "technician/lengthEntry.h"
+#include "tests/support/commaDecimalLocale.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+
+namespace {
+
+// Runs the checks in the C locale, then again in a comma-decimal one.
+void inEveryLocale(const std::function<void()>& checks)
+{
+    checks();
+    SCOPED_TRACE("comma-decimal locale");
+    const commaDecimalLocale_t comma;
+    checks();
+}
+
+}  // namespace
 
 TEST(LengthEntry, MillimetresToNanometres)
 {
@@ -16,9 +32,8 @@ TEST(LengthEntry, MillimetresToNanometres)
         {L"10", 10000000},
         {L"-20", -20000000},
         {L"100.5", 100500000},
-        {L"  7.25mm", 7250000},  // blanks skipped, the rest ignored
-        {L"abc", 0},
-        {L"", 0},
+        {L"  7.25 ", 7250000},  // blanks around the number
+        {L".5", 500000},
         {L"0.0000019", 1},  // truncated toward zero
         {L"-0.0000019", -1},
         {L"2147", 2147000000},
@@ -27,9 +42,25 @@ TEST(LengthEntry, MillimetresToNanometres)
         {L"1e3", 1000000000},
         {L"1e999", std::nullopt},
         {L"-1e999", std::nullopt},
+        // Not one number: nothing, neither what its front reads nor 0.
+        {L"abc", std::nullopt},
+        {L"", std::nullopt},
+        {L"  ", std::nullopt},
+        {L"12,5", std::nullopt},
+        {L"1,5", std::nullopt},
+        {L"12abc", std::nullopt},
+        {L"7.25mm", std::nullopt},
+        {L"1.5.2", std::nullopt},
+        {L"1 5", std::nullopt},
+        {L"1e", std::nullopt},
+        {L"0x10", std::nullopt},
+        {L"-", std::nullopt},
+        {L".", std::nullopt},
     };
-    for (const case_t& c : cases)
-        EXPECT_EQ(millimetresToNano(c.text), c.nano) << std::wstring(c.text).size();
+    inEveryLocale([&] {
+        for (const case_t& c : cases)
+            EXPECT_EQ(millimetresToNano(c.text), c.nano) << c.text;
+    });
 }
 
 TEST(LengthEntry, LayerLengthInWholeMillimetres)
@@ -39,9 +70,12 @@ TEST(LengthEntry, LayerLengthInWholeMillimetres)
         std::int32_t mm;
     };
     const case_t cases[] = {
-        {L"5", 5},      {L"0", 0},    {L"", 0},          {L"-5", 0},           {L"12a", 0},
-        {L"2147", 2147}, {L"2148", 0}, {L"2147483647", 0}, {L"99999999999", 0}, {L" 90", 90},
+        {L"5", 5},       {L"0", 0},    {L"", 0},           {L"-5", 0},            {L"12a", 0},
+        {L"2147", 2147}, {L"2148", 0}, {L"2147483647", 0}, {L"99999999999", 0},  {L" 90", 90},
+        {L"90 ", 90},    {L"1,5", 0},  {L"1.5", 0},        {L"99999999999999999999", 0},
     };
-    for (const case_t& c : cases)
-        EXPECT_EQ(layerLengthMm(c.text), c.mm) << std::wstring(c.text).size();
+    inEveryLocale([&] {
+        for (const case_t& c : cases)
+            EXPECT_EQ(layerLengthMm(c.text), c.mm) << c.text;
+    });
 }

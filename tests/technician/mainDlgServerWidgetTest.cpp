@@ -27,12 +27,14 @@
 #include "technician/resourceImages.h"
 #include "technician/tovrikApp.h"
 #include "tests/support/closedPort.h"
+#include "tests/support/commaDecimalLocale.h"
 #include "tests/support/tempPrefix.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -228,6 +230,36 @@ TEST_F(MainDlgServerWidget, MotorsPageMovesTheSimulatedPrinter)
         return (printer.info().motorPowerWord() & 0x200) == 0 &&
                dlgItemAs<QCheckBox>(motors, 1035)->checkState() == Qt::Checked;
     }));
+
+    // "Move XY Head To:" with a comma in the target sends no 135, in the C
+    // locale and in a comma-decimal one: the first 135 the printer gets is
+    // the one typed with points after them (12.5 mm, 7.25 mm).
+    const std::uint64_t mark = printer.trace().mark();
+    auto* x = dlgItemAs<QLineEdit>(motors, 1041);
+    auto* y = dlgItemAs<QLineEdit>(motors, 1042);
+    auto* moveTo = dlgItemAs<QPushButton>(motors, 1049);
+    x->setText(QStringLiteral("12,5"));
+    y->setText(QStringLiteral("7,25"));
+    moveTo->click();
+    {
+        const commaDecimalLocale_t comma;
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        x->setText(QStringLiteral("12,5"));
+        y->setText(QStringLiteral("7,25"));
+        moveTo->click();
+        QLocale::setDefault(before);
+    }
+    x->setText(QStringLiteral("12.5"));
+    y->setText(QStringLiteral("7.25"));
+    moveTo->click();
+    const auto isMoveTo = [](const simTraceEntry_t& e) {
+        return e.kind == simTraceEntry_t::kind_e::commandIn_e && e.code == 135;
+    };
+    const std::optional<simTraceEntry_t> first = printer.trace().waitFor(isMoveTo, std::chrono::seconds(20), mark);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->bytes,
+              (std::vector<std::uint8_t>{135, 0x20, 0xBC, 0xBE, 0x00, 0x50, 0xA0, 0x6E, 0x00}));
 }
 
 TEST_F(MainDlgServerWidget, ThreeMachinesStartTwoMoreInstances)

@@ -23,6 +23,7 @@
 #include "technician/resourceImages.h"
 #include "technician/tovrikApp.h"
 #include "tests/support/closedPort.h"
+#include "tests/support/scriptedMessageBox.h"
 #include "tests/support/tempPrefix.h"
 #include "tests/support/waitUntil.h"
 #include "tests/technician/technicianTestDevices.h"
@@ -34,10 +35,12 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cwchar>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -344,12 +347,47 @@ TEST_F(MainDlgWidget, LostLinkAndTheTimerRecolourTheLamps)
     }
 }
 
+namespace {
+
 struct instancesCase_t {
     const wchar_t* commandLine;
     bool iFlag;
     std::vector<std::int32_t> ids;        // the server's machine list
     std::vector<std::wstring> arguments;  // of the instances started
+    std::wstring box = L"";               // shown once the instances started
 };
+
+void PrintTo(const instancesCase_t& c, std::ostream* out)
+{
+    *out << std::string(c.commandLine, c.commandLine + std::wcslen(c.commandLine)) << ", " << c.ids.size()
+         << " machines listed";
+}
+
+std::vector<std::int32_t> machineNumbers(std::int32_t first, std::int32_t last)
+{
+    std::vector<std::int32_t> ids;
+    for (std::int32_t id = first; id <= last; ++id)
+        ids.push_back(id);
+    return ids;
+}
+
+std::vector<std::wstring> argumentsOf(const std::vector<std::int32_t>& ids)
+{
+    std::vector<std::wstring> arguments;
+    for (const std::int32_t id : ids)
+        arguments.push_back(std::to_wstring(id));
+    return arguments;
+}
+
+// Machine 7 (this program's), 7 twenty times more, then 101, 102 and 101.
+std::vector<std::int32_t> repeatedMachines()
+{
+    std::vector<std::int32_t> ids(21, 7);
+    ids.insert(ids.end(), {101, 102, 101});
+    return ids;
+}
+
+}  // namespace
 
 class MainDlgInstancesWidget : public MainDlgWidget, public ::testing::WithParamInterface<instancesCase_t> {};
 
@@ -361,8 +399,14 @@ TEST_P(MainDlgInstancesWidget, StartsOneInstancePerFurtherMachineOnce)
     for (const std::int32_t id : GetParam().ids)
         machines.emplace_back(L"localhost", id, L"Printer", 0, 0);
     device().setServerMachines(machines);
-    notify(131);
-    notify(131);
+    {
+        scriptedMessageBox_t boxes;
+        if (!GetParam().box.empty())
+            boxes.expect(GetParam().box, MB_OK | MB_ICONEXCLAMATION, IDOK);
+        notify(131);
+        notify(131);
+        EXPECT_EQ(boxes.remaining(), 0u);
+    }
     std::vector<std::wstring> expected{buildCommandLine(getSlicerFolder() + L"/Wendaro.EXE", L"")};
     for (const std::wstring& arguments : GetParam().arguments)
         expected.push_back(buildCommandLine(ownProgram(), arguments));
@@ -377,7 +421,14 @@ INSTANTIATE_TEST_SUITE_P(
                       instancesCase_t{L"\"C:\\Tovrik.exe\"", false, {3}, {}},
                       // An instance without a machine number would start all
                       // of them again.
-                      instancesCase_t{L"\"C:\\Tovrik.exe\"", false, {3, 0, 12, -5}, {L"12"}}));
+                      instancesCase_t{L"\"C:\\Tovrik.exe\"", false, {3, 0, 12, -5}, {L"12"}},
+                      // One instance per further distinct machine, none for
+                      // this program's own, 16 in all with this one.
+                      instancesCase_t{L"\"C:\\Tovrik.exe\"", false, repeatedMachines(), {L"101", L"102"}},
+                      instancesCase_t{L"\"C:\\Tovrik.exe\"", false, machineNumbers(1, 60),
+                                      argumentsOf(machineNumbers(2, 16)),
+                                      L"Only 16 machines can be opened at a time. 44 machines were not opened."},
+                      instancesCase_t{L"\"C:\\Tovrik.exe\"", false, std::vector<std::int32_t>(16000, 7), {}}));
 
 TEST_F(MainDlgWidget, TabsShowTheirPagesAndTroubleshootingKeepsTheTab)
 {

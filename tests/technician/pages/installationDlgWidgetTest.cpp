@@ -13,6 +13,7 @@
 #include "platform/qt/printDialogHook.h"
 #include "technician/pages/installationDlg.h"
 #include "technician/tovrikApp.h"
+#include "tests/support/commaDecimalLocale.h"
 #include "tests/support/printedPdf.h"
 #include "tests/support/scriptedMessageBox.h"
 #include "tests/support/tempPrefix.h"
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <functional>
@@ -173,10 +175,24 @@ TEST_F(InstallationDlgWidget, EditorCommitsOnlyANewReadableValueAfterYes)
     EXPECT_EQ(item(row)->text(3), QStringLiteral("0.5mm"));
     EXPECT_EQ(item(row)->text(4), QStringLiteral("2.5mm"));
 
-    pressEnter(QStringLiteral("abc"));  // no number: the editor stays
-    EXPECT_EQ(page_->editedRow(), row);
-    EXPECT_EQ(page_->editor()->text(), QStringLiteral("abc"));
-    EXPECT_TRUE(page_->editor()->isVisible());
+    // Not one number: the editor stays with the text, in every locale.
+    const auto staysOpen = [&] {
+        for (const QString& text : {QStringLiteral("abc"), QStringLiteral("1,5"), QStringLiteral("12abc")}) {
+            pressEnter(text);
+            EXPECT_EQ(page_->editedRow(), row);
+            EXPECT_EQ(page_->editor()->text(), text);
+            EXPECT_TRUE(page_->editor()->isVisible());
+        }
+    };
+    staysOpen();
+    {
+        const commaDecimalLocale_t comma;
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        staysOpen();
+        QLocale::setDefault(before);
+    }
+    EXPECT_TRUE(sentWords().empty());
     pressEnter(QStringLiteral("1.5004"));  // the same in microns: closes without a question
     EXPECT_EQ(page_->editedRow(), -1);
     EXPECT_FALSE(page_->editor()->isVisible());

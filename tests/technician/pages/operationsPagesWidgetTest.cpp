@@ -14,6 +14,7 @@
 #include "technician/pages/motorsDlg.h"
 #include "technician/pages/operationsDlg.h"
 #include "technician/tovrikApp.h"
+#include "tests/support/commaDecimalLocale.h"
 #include "tests/support/scriptedMessageBox.h"
 #include "tests/technician/technicianTestDevices.h"
 
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
@@ -270,7 +272,7 @@ TEST_F(OperationsPagesWidget, EveryButtonAndArrowPushesItsCommand)
     EXPECT_EQ(device_->codes(), (std::vector<int>{128, 1, 12, 128, 1, 12}));
 }
 
-TEST_F(OperationsPagesWidget, TypedDistancesOutsideThirtyTwoBitsSendNothing)
+TEST_F(OperationsPagesWidget, TypedDistancesThatAreNoNumberOrDoNotFitSendNothing)
 {
     struct case_t {
         int edit;
@@ -280,27 +282,62 @@ TEST_F(OperationsPagesWidget, TypedDistancesOutsideThirtyTwoBitsSendNothing)
         std::int32_t distance;
     };
     const case_t cases[] = {
-        {1040, 1039, "abc", {128, 1, 12}, 0},
         {1048, 1044, "2147", {128, 1, 12}, 2147000000},
         {1048, 1044, "2148", {}, 0},
         {1048, 1045, "-2147.483648", {}, 0},  // fits, but not turned round
         {1040, 1038, "2147", {128, 1, 12}, -2147000000},
         {1040, 1039, "1e999", {}, 0},
+        {1048, 1045, " 1.5 ", {128, 1, 12}, -1500000},
+        // Not one number: neither its front nor 0 is sent.
+        {1040, 1039, "abc", {}, 0},
+        {1040, 1039, "", {}, 0},
+        {1040, 1039, "1,5", {}, 0},
+        {1048, 1044, "12abc", {}, 0},
+        {1048, 1044, "1.5.2", {}, 0},
+    };
+    struct target_t {
+        const char* x;
+        const char* y;
+        std::vector<int> codes;
+    };
+    const target_t targets[] = {
+        {"3000", "10", {}},
+        {"12,5", "7,25", {}},
+        {"12.5", "7,25", {}},
+        {"12.5", "", {}},
+        {"12abc", "7.25", {}},
+        {" 12.5", "7.25 ", {135, 1, 12}},
     };
     inner(motorsTab);
-    for (const case_t& c : cases) {
-        dynamic_cast<QLineEdit*>(item(motorsTab, c.edit))->setText(QString::fromLatin1(c.text));
-        device_->clearSent();
-        click(item(motorsTab, c.arrow));
-        ASSERT_EQ(device_->codes(), c.codes) << c.text;
-        if (!c.codes.empty()) {
-            EXPECT_EQ(device_->packets().front().i32(2), c.distance) << c.text;
+    const auto check = [&] {
+        for (const case_t& c : cases) {
+            dynamic_cast<QLineEdit*>(item(motorsTab, c.edit))->setText(QString::fromLatin1(c.text));
+            device_->clearSent();
+            click(item(motorsTab, c.arrow));
+            ASSERT_EQ(device_->codes(), c.codes) << c.text;
+            if (!c.codes.empty()) {
+                EXPECT_EQ(device_->packets().front().i32(2), c.distance) << c.text;
+            }
         }
-    }
-    dynamic_cast<QLineEdit*>(item(motorsTab, 1041))->setText(QStringLiteral("3000"));
-    device_->clearSent();
-    click(item(motorsTab, 1049));
-    EXPECT_TRUE(device_->codes().empty());
+        for (const target_t& t : targets) {
+            dynamic_cast<QLineEdit*>(item(motorsTab, 1041))->setText(QString::fromLatin1(t.x));
+            dynamic_cast<QLineEdit*>(item(motorsTab, 1042))->setText(QString::fromLatin1(t.y));
+            device_->clearSent();
+            click(item(motorsTab, 1049));
+            ASSERT_EQ(device_->codes(), t.codes) << t.x << " " << t.y;
+            if (!t.codes.empty()) {
+                EXPECT_EQ(device_->packets().front().i32(1), 12500000);
+                EXPECT_EQ(device_->packets().front().i32(5), 7250000);
+            }
+        }
+    };
+    check();
+    SCOPED_TRACE("comma-decimal locale");
+    const commaDecimalLocale_t comma;
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    check();
+    QLocale::setDefault(before);
 }
 
 TEST_F(OperationsPagesWidget, PowerBoxesSwitchTheirGroupByTheMotorWord)

@@ -11,6 +11,7 @@
 #include "technician/pages/parameterEditCommit.h"
 #include "technician/pages/parameterListContents.h"
 #include "technician/pages/versionTexts.h"
+#include "tests/support/commaDecimalLocale.h"
 
 #include <cwchar>
 #include <functional>
@@ -121,13 +122,17 @@ TEST(parameterList, fixedRowsBelow1120AndOpenedParametersFrom1120)
 // What the editor does with a typed text, over the widths of the fields it
 // writes: a parameter's 32-bit word of nanometres, and the 16-bit microns
 // of a tool's "DZ Table Up" (the trim knife's is listed). A value one past
-// what the field holds keeps the editor open as text that does not read.
+// what the field holds keeps the editor open as text that does not read, and
+// so does a text that is not one number with at most the unit the list
+// shows, in every locale.
 TEST(parameterEditCommit, keepsClosesOrAsks)
 {
     prmControl_t control{[]() -> qvrCommDev_t* { return nullptr; }};
     const normalParamHandle_t trimY(&control, findParameter(51, L"Trim Y initial"));  // nano,y
     const normalParamHandle_t speed(&control, findParameter(1, L"Lines Starting Speed"));
     const dzTableUpParamHandle_t trimKnife(&control, 9);
+    const normalParamHandle_t feedWait(&control, findParameter(15, L"Wait Before Feeding"));  // ms
+    const normalParamHandle_t xorBits(&control, findParameter(72, L"Sensors Bitwise-Xor"));   // hex
     using action_e = parameterEditCommit_t::action_e;
     struct case_t {
         const baseParamHandle_t* row;
@@ -149,6 +154,22 @@ TEST(parameterEditCommit, keepsClosesOrAsks)
         {&trimY, 1000000, L"1.0004", parameterEditCommit_t::close_e, L""},
         {&trimY, 1000000, L"1.5", parameterEditCommit_t::ask_e, L"Change value of Trim Y initial from 1mm to 1.5mm?"},
         {&trimY, 1000000, L"1.5mm", parameterEditCommit_t::ask_e, L"Change value of Trim Y initial from 1mm to 1.5mm?"},
+        {&trimY, 1000000, L" 1.5 mm ", parameterEditCommit_t::ask_e,
+         L"Change value of Trim Y initial from 1mm to 1.5mm?"},
+        // Not one number: the front of the text ('1', '12') is not taken.
+        {&trimY, 1000000, L"1,5", parameterEditCommit_t::keepEditing_e, L""},
+        {&trimY, 1000000, L"12abc", parameterEditCommit_t::keepEditing_e, L""},
+        {&trimY, 1000000, L"1.5.2", parameterEditCommit_t::keepEditing_e, L""},
+        {&trimY, 1000000, L"1.5 sec", parameterEditCommit_t::keepEditing_e, L""},
+        {&trimY, 1000000, L"1.5mm mm", parameterEditCommit_t::keepEditing_e, L""},
+        {&trimY, 1000000, L"0x1fz", parameterEditCommit_t::keepEditing_e, L""},
+        {&feedWait, 600, L"0.6 sec", parameterEditCommit_t::close_e, L""},
+        {&feedWait, 600, L"0.75", parameterEditCommit_t::ask_e,
+         L"Change value of Wait Before Feeding from 0.6 sec to 0.75 sec?"},
+        {&feedWait, 600, L"0.6mm", parameterEditCommit_t::keepEditing_e, L""},
+        {&xorBits, 43648, L"0xaa80", parameterEditCommit_t::close_e, L""},
+        {&xorBits, 43648, L"0xaa8g", parameterEditCommit_t::keepEditing_e, L""},
+        {&xorBits, 43648, L"010x", parameterEditCommit_t::keepEditing_e, L""},
         {&speed, -4095, L"-4095", parameterEditCommit_t::close_e, L""},
         {&speed, -4095, L"-4094", parameterEditCommit_t::ask_e,
          L"Change value of Lines Starting Speed from -4095 to -4094?"},
@@ -159,12 +180,23 @@ TEST(parameterEditCommit, keepsClosesOrAsks)
         {&trimKnife, -500000, L"-32.768", parameterEditCommit_t::ask_e,
          L"Change value of Trim Knife DZ Table Up from -0.5mm to -32.768mm?"},
         {&trimKnife, -500000, L"-32.769", parameterEditCommit_t::keepEditing_e, L""},
+        {&trimKnife, -500000, L"-0.5mm", parameterEditCommit_t::close_e, L""},
+        {&trimKnife, -500000, L"-0,5", parameterEditCommit_t::keepEditing_e, L""},
+        // Read as the other length parameters read it, not as a 0 from its front.
+        {&trimKnife, -500000, L"0x10", parameterEditCommit_t::ask_e,
+         L"Change value of Trim Knife DZ Table Up from -0.5mm to 16mm?"},
     };
-    for (const case_t& c : cases) {
-        const parameterEditCommit_t commit = decideParameterEdit(*c.row, c.current, c.typed);
-        EXPECT_EQ(commit.action, c.action) << std::string(c.typed, c.typed + std::wcslen(c.typed));
-        EXPECT_EQ(commit.question, c.question);
-    }
+    const auto check = [&] {
+        for (const case_t& c : cases) {
+            const parameterEditCommit_t commit = decideParameterEdit(*c.row, c.current, c.typed);
+            EXPECT_EQ(commit.action, c.action) << std::string(c.typed, c.typed + std::wcslen(c.typed));
+            EXPECT_EQ(commit.question, c.question);
+        }
+    };
+    check();
+    SCOPED_TRACE("comma-decimal locale");
+    const commaDecimalLocale_t comma;
+    check();
 }
 
 TEST(versionTexts, showTheMachinesNumbers)

@@ -209,6 +209,12 @@ TEST_F(TestsDlgWidget, BlockTestLimits)
         // Lengths whose nanometres no longer fit in 32 bits.
         {L"10", L"2148", lengthRefused},
         {L"10", L"99999999999", lengthRefused},
+        // Only a text that is one whole number counts, blanks around it.
+        {L" 12 ", L" 100 ", L""},
+        {L"12abc", L"100", layersRefused},
+        {L"1,5", L"100", layersRefused},
+        {L"10", L"1.5", lengthRefused},
+        {L"10", L"100mm", lengthRefused},
     };
     device_.setMachineState(7);
     page_.chooseTest(testsDlgId::blockTest);
@@ -231,8 +237,9 @@ TEST_F(TestsDlgWidget, BlockTestLimits)
 
 TEST_F(TestsDlgWidget, RepeatCountIsEightUnlessAboveZero)
 {
-    const std::pair<const wchar_t*, int> cases[] = {{L"", 8},   {L"abc", 8}, {L"0", 8},
-                                                    {L"-3", 8}, {L"1", 1},   {L" 12", 12}};
+    const std::pair<const wchar_t*, int> cases[] = {{L"", 8},    {L"abc", 8}, {L"0", 8},     {L"-3", 8},
+                                                    {L"1", 1},   {L" 12", 12}, {L"3 ", 3},    {L"3x", 8},
+                                                    {L"1,5", 8}};
     device_.setMachineState(7);
     page_.chooseTest(testsDlgId::pensTakingTest);
     EXPECT_EQ(page_.controlText(testsDlgId::repeats), L"8");
