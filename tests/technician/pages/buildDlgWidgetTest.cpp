@@ -327,6 +327,32 @@ TEST_F(BuildDlgWidget, EachLampTurnsAtItsBoundary)
     }
 }
 
+// One simulated printer, machine 1, that builds a layer every layerMs.
+wendaroConfig_t printerConfig(std::uint32_t layerMs)
+{
+    wendaroConfig_t config;
+    config.port = 0;
+    wendaroMachineConfig_t machine;
+    machine.printer.writeLogs = false;
+    machine.printer.actionMs = 0;
+    machine.printer.layerMs = layerMs;
+    machine.printer.layerTroublePerMille = 0;
+    config.machines.push_back(machine);
+    return config;
+}
+
+// The main dialog as the program runs it on machine 1 of the server (no
+// driver program started); true once that machine shows ready.
+bool openOnMachine1(mainDlg_t& dialog, const wendaroServer_t& server)
+{
+    setLauncherHook([](const std::wstring&) { return true; });
+    tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\" 1");
+    dialog.setServer(L"localhost", server.port());
+    tovrikApp().setMainDialog(&dialog);
+    dialog.onInitDialog();
+    return processEventsUntil([&] { return dialog.device()->getMachineState() == 7; });
+}
+
 // The main dialog against a simulated printer that builds a model: the
 // layer records reach the Build page through notification 124 while that
 // page has never been on screen, and notification 151 (another machine)
@@ -334,28 +360,14 @@ TEST_F(BuildDlgWidget, EachLampTurnsAtItsBoundary)
 TEST_F(BuildDlgWidget, LayerRecordsReachTheUnshownPageAndAnotherMachineClearsIt)
 {
     ASSERT_TRUE(writeRawFile(modelPath, modelText(12)));
-    wendaroConfig_t config;
-    config.port = 0;
-    wendaroMachineConfig_t machine;
-    machine.printer.writeLogs = false;
-    machine.printer.actionMs = 0;
-    machine.printer.layerMs = 40;
-    machine.printer.layerTroublePerMille = 0;
-    config.machines.push_back(machine);
-    wendaroServer_t server(config);
+    wendaroServer_t server(printerConfig(40));
     ASSERT_TRUE(server.start());
     // Layers of exactly the model's thickness.
     server.printer(1).setMemoryWord(115, -2000000);
 
-    // No driver program; the dialog connects to machine 1.
-    setLauncherHook([](const std::wstring&) { return true; });
-    tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\" 1");
     mainDlg_t dialog(false);
-    dialog.setServer(L"localhost", server.port());
-    tovrikApp().setMainDialog(&dialog);
-    dialog.onInitDialog();
+    ASSERT_TRUE(openOnMachine1(dialog, server));
     qvrClientDev_t* device = dialog.device();
-    ASSERT_TRUE(processEventsUntil([&] { return device->getMachineState() == 7; }));
 
     buildDlg_t* page = dialog.operationsPage()->buildPage();
     page->setZsFile(modelPath);
@@ -398,23 +410,11 @@ TEST_F(BuildDlgWidget, LayerRecordsReachTheUnshownPageAndAnotherMachineClearsIt)
 // no statistics.
 TEST_F(BuildDlgWidget, AModelTheServerRefusesIsSaidInABox)
 {
-    wendaroConfig_t config;
-    config.port = 0;
-    wendaroMachineConfig_t machine;
-    machine.printer.writeLogs = false;
-    machine.printer.actionMs = 0;
-    config.machines.push_back(machine);
-    wendaroServer_t server(config);
+    wendaroServer_t server(printerConfig(40));
     ASSERT_TRUE(server.start());
-
-    setLauncherHook([](const std::wstring&) { return true; });
-    tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\" 1");
     mainDlg_t dialog(false);
-    dialog.setServer(L"localhost", server.port());
-    tovrikApp().setMainDialog(&dialog);
-    dialog.onInitDialog();
+    ASSERT_TRUE(openOnMachine1(dialog, server));
     qvrClientDev_t* device = dialog.device();
-    ASSERT_TRUE(processEventsUntil([&] { return device->getMachineState() == 7; }));
     buildDlg_t* page = dialog.operationsPage()->buildPage();
 
     struct case_t {
