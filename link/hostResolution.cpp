@@ -5,14 +5,58 @@
 #include "machine/textUtils.h"
 
 #include <arpa/inet.h>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+
+namespace {
+
+struct resolverHookState_t {
+    std::mutex lock;
+    std::shared_ptr<const hostResolverHook_t> hook;
+};
+
+resolverHookState_t& resolverHookState()
+{
+    static resolverHookState_t* state = new resolverHookState_t;
+    return *state;
+}
+
+// The hook's failure code for the host; 0 when there is no hook or it lets
+// the resolver answer.
+int hookedFailure(const std::string& host)
+{
+    std::shared_ptr<const hostResolverHook_t> hook;
+    {
+        resolverHookState_t& state = resolverHookState();
+        std::lock_guard<std::mutex> guard(state.lock);
+        hook = state.hook;
+    }
+    return hook ? (*hook)(host) : 0;
+}
+
+}  // namespace
+
+void setHostResolverHook(hostResolverHook_t hook)
+{
+    std::shared_ptr<const hostResolverHook_t> next;
+    if (hook)
+        next = std::make_shared<const hostResolverHook_t>(std::move(hook));
+    resolverHookState_t& state = resolverHookState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.hook = std::move(next);
+}
 
 std::wstring resolveHostAddress(const std::string& host)
 {
     if (host.empty())
         return std::wstring();
+    if (const int failure = hookedFailure(host)) {
+        setLastSocketError(socketErrorFromResolver(failure));
+        return std::wstring();
+    }
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;

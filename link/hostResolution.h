@@ -3,6 +3,7 @@
 // machines server listens on the IPv4 loop-back address.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The first IPv4 address of the host as dotted text ("127.0.0.1"); empty
@@ -20,3 +21,11 @@ bool isLocalAddress(const std::wstring& address);
 // The IPv4 address of dotted text in network byte order (INADDR_NONE when the
 // text is not an address).
 std::uint32_t addressFromText(const std::wstring& dotted);
+
+// What the resolver answers depends on the computer (a name server out of
+// reach says "try again", not "not found"). A test decides it instead: the
+// hook gets each host name before the resolver and returns a getaddrinfo
+// failure code (EAI_NONAME, EAI_AGAIN, ...) for the host to fail with, or 0
+// to let the resolver answer. Called on whichever thread resolves.
+using hostResolverHook_t = std::function<int(const std::string& host)>;
+void setHostResolverHook(hostResolverHook_t hook);  // empty restores the resolver alone

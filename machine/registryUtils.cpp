@@ -2,6 +2,7 @@
 
 #include "machine/wstr.h"
 #include "platform/codePage.h"
+#include "platform/lastError.h"
 #include "platform/registry.h"
 
 #include <locale>
@@ -39,12 +40,18 @@ std::wstring regReadString(const std::wstring& keyPath, const std::wstring& valu
 bool regWriteString(const std::wstring& keyPath, const std::wstring& valueName, const std::wstring& text,
                     HKEY root)
 {
-    if (registryCreateKey(root, keyPath) != ERROR_SUCCESS)
-        return false;
-    registryValue_t value;
-    value.type = REG_SZ;
-    value.data = registryTextData(text);
-    return registrySetValue(root, keyPath, valueName, value) == ERROR_SUCCESS;
+    DWORD result = registryCreateKey(root, keyPath);
+    if (result == ERROR_SUCCESS) {
+        registryValue_t value;
+        value.type = REG_SZ;
+        value.data = registryTextData(text);
+        result = registrySetValue(root, keyPath, valueName, value);
+    }
+    if (result == ERROR_SUCCESS)
+        return true;
+    // For whoever says why the setting was not kept.
+    setLastError(result);
+    return false;
 }
 
 bool regWriteInt(const std::wstring& keyPath, const std::wstring& valueName, int value, HKEY root)

@@ -11,8 +11,8 @@
 // 1024 bytes (as UTF-16: 511 characters and the terminator).
 std::wstring regReadString(const std::wstring& keyPath, const std::wstring& valueName,
                            const std::wstring& defaultText, HKEY root);
-// Creates the key when needed; false when the key cannot be created or the
-// value cannot be written.
+// Creates the key when needed; false (the last error set to why) when the
+// key cannot be created or the value cannot be written.
 bool regWriteString(const std::wstring& keyPath, const std::wstring& valueName, const std::wstring& text,
                     HKEY root);
 // Stored as text: 1 becomes the text value "1".

@@ -48,6 +48,7 @@ enum notifyCode_e : int {
     parameterBlock_e = 104,
     parametersRead_e = 108,
     status_e = 111,
+    modelRefused_e = 116,
     linkLost_e = 119,
     layerRecord_e = 124,
     greetingAccepted_e = 131,
@@ -274,6 +275,9 @@ void mainDlg_t::onDeviceNotify(WPARAM wParam, LPARAM lParam)
         break;
     case status_e:
         onConnectionStatus();
+        break;
+    case modelRefused_e:
+        buildDlg_t::onModelRefused();
         break;
     case linkLost_e:
         // No status comes after a lost link: the lamps go back to their

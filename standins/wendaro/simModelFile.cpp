@@ -1,9 +1,10 @@
 #include "standins/wendaro/simModelFile.h"
 
 #include "machine/fileUtils.h"
-#include "machine/textFileIo.h"
 #include "machine/textUtils.h"
+#include "platform/fileHandle.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
@@ -11,9 +12,48 @@
 
 namespace {
 
-// Model files of real builds run to a few megabytes; anything far beyond
-// is not a model and is not read into memory.
-constexpr std::size_t readLimit = 64u * 1024u * 1024u;
+// The file's bytes as they are on disk (a text-mode read would end at the
+// first 0x1A and take what comes before it for the whole file). Nothing when
+// it cannot be read to its end or holds more than the limit.
+std::optional<std::string> readBytes(const std::wstring& path, std::size_t limit)
+{
+    fileHandle_t file;
+    if (!file.open(path, "rb"))
+        return std::nullopt;
+    // A file far too large is refused by its size, before any of it is read.
+    const std::int64_t size = file.seek(0, SEEK_END);
+    if (size < 0 || static_cast<std::uint64_t>(size) > limit || file.seek(0, SEEK_SET) != 0)
+        return std::nullopt;
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(size));
+    char buffer[65536];
+    for (;;) {
+        const std::size_t n = file.read(buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (bytes.size() + n > limit)
+            return std::nullopt;
+        bytes.append(buffer, n);
+    }
+    if (file.hadError())
+        return std::nullopt;
+    return bytes;
+}
+
+// A model file is text: lines of printable characters, tabs and blanks,
+// ended by LF or CR LF, perhaps with the end-of-file marks (0x1A) old tools
+// put behind the text. Any other control byte means the bytes are no model
+// (a binary file, random data, a text cut by a stray 0x1A).
+bool isModelText(const std::string& bytes)
+{
+    const std::size_t end = bytes.find_last_not_of('\x1a') + 1;
+    for (std::size_t i = 0; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    }
+    return true;
+}
 
 std::vector<std::string> fieldsOf(const std::string& line)
 {
@@ -54,18 +94,15 @@ bool fitsInNanometres(std::int64_t units)
 
 std::optional<simModelFile_t> simModelFile_t::read(const std::wstring& path)
 {
-    std::string text;
-    if (readTextFileBounded(path, readLimit, text) != textFileRead_e::ok_e)
+    const std::optional<std::string> bytes = readBytes(path, maxFileBytes);
+    if (!bytes)
         return std::nullopt;
-    auto model = parse(text, path);
-    if (model)
-        model->fileSize = getFileSize(path);
-    return model;
+    return parse(*bytes, path);
 }
 
 std::optional<simModelFile_t> simModelFile_t::parse(const std::string& text, const std::wstring& path)
 {
-    if (text.find_first_not_of(" \t\r\n\x1a") == std::string::npos)
+    if (text.find_first_not_of(" \t\r\n\x1a") == std::string::npos || !isModelText(text))
         return std::nullopt;
     simModelFile_t model;
     model.path = path;

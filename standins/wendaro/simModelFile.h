@@ -6,10 +6,12 @@
 //                              T layer thickness in nanometres
 //   "@ W" and "#"              once per layer
 //   "" and "$"                 the end
-// A file without that header (a slicer's own output) is built as 100 layers
-// of 168000 nm named after the file title; the printer never needs the
-// drawings themselves.
+// A text file without that header (a slicer's own output) is built as 100
+// layers of 168000 nm named after the file title; the printer never needs
+// the drawings themselves. Bytes that are no text (control bytes other than
+// tab, CR and LF; 0x1A only at the very end) are no model at all.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +21,9 @@ public:
     static constexpr std::int32_t maxLayers = 1999;  // the client keeps 2000 records, 0 included
     static constexpr std::int32_t defaultThickness = 168000;
     static constexpr std::int32_t fallbackLayers = 100;
+    // Model files of real builds run to a few megabytes; a file larger than
+    // this is no model and is not read into memory.
+    static constexpr std::size_t maxFileBytes = 64u * 1024u * 1024u;
 
     std::wstring path;
     std::string name;           // narrow, as the model information carries it
@@ -28,9 +33,10 @@ public:
     std::int64_t height = 0;    // nm
     std::int64_t fileSize = 0;  // bytes
 
-    // Reads the file by its system path. Nothing when it cannot be read,
-    // when it is larger than a model file can sensibly be, or when it
-    // describes no layer at all; more than 1999 layers are cut to 1999.
+    // Reads the file's bytes by its system path. Nothing when it cannot be
+    // read, when it is larger than maxFileBytes, when it is no text or
+    // when it describes no layer at all; more than 1999 layers are cut to
+    // 1999.
     static std::optional<simModelFile_t> read(const std::wstring& path);
     // The same from the file's text (tests, and models the printer makes).
     static std::optional<simModelFile_t> parse(const std::string& text, const std::wstring& path);

@@ -5,20 +5,41 @@
 #include "machine/longnameStream.h"
 #include "machine/registryUtils.h"
 #include "machine/timeTexts.h"
+#include "machine/wstr.h"
 #include "platform/codePage.h"
+#include "platform/lastError.h"
 
 #include <ctime>
+
+namespace {
+
+// The system's text for a code on one line ("error N" when it has none).
+std::wstring errorText(DWORD error)
+{
+    std::wstring text = systemErrorText(error);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
+        text.pop_back();
+    return text.empty() ? L"error " + toStr(static_cast<long long>(error)) : text;
+}
+
+DWORD writeCloseValue(int value)
+{
+    return regWriteInt(wendaroDriver_t::closeKey, wendaroDriver_t::closeValueName, value, HKEY_CURRENT_USER)
+               ? ERROR_SUCCESS
+               : getLastError();
+}
+
+}  // namespace
 
 wendaroDriver_t::wendaroDriver_t(std::wstring dataRoot) : dataRoot_(std::move(dataRoot)) {}
 
 wendaroDriver_t::~wendaroDriver_t() { releaseMutex(); }
 
-bool wendaroDriver_t::askRunningInstanceToClose()
+DWORD wendaroDriver_t::askRunningInstanceToClose()
 {
     if (!namedMutexExists(mutexName))
-        return false;
-    regWriteInt(closeKey, closeValueName, 1, HKEY_CURRENT_USER);
-    return true;
+        return ERROR_SUCCESS;
+    return writeCloseValue(1);
 }
 
 bool wendaroDriver_t::takeMutex()
@@ -40,7 +61,23 @@ bool wendaroDriver_t::closeRequested()
     return regReadInt(closeKey, closeValueName, 0, HKEY_CURRENT_USER) == 1;
 }
 
-void wendaroDriver_t::clearCloseRequest() { regWriteInt(closeKey, closeValueName, 0, HKEY_CURRENT_USER); }
+DWORD wendaroDriver_t::clearCloseRequest() { return writeCloseValue(0); }
+
+std::wstring wendaroDriver_t::notAskedText(DWORD error)
+{
+    return L"cannot write \"To Close Master Program?\", so the running instance was not asked to close: " +
+           errorText(error);
+}
+
+std::wstring wendaroDriver_t::notClearedAtStartText(DWORD error)
+{
+    return L"Not started: cannot clear \"To Close Master Program?\", left set from before: " + errorText(error);
+}
+
+std::wstring wendaroDriver_t::notClearedAtCloseText(DWORD error)
+{
+    return L"Closed, but cannot clear \"To Close Master Program?\": " + errorText(error);
+}
 
 std::wstring wendaroDriver_t::logPath() const { return dataRoot_ + L"/" + driverLogFileName; }
 

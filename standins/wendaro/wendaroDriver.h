@@ -8,10 +8,16 @@
 //   cleared at start;
 // - started with "/c" it only sets that value, and only when another
 //   instance holds the mutex;
+// - a write of that value that fails is said in one line (and the program
+//   exits non-zero): "/c" that could not ask, a stale 1 that could not be
+//   cleared at start (the instance would close itself at once; it does not
+//   start), a 1 that could not be cleared at close (the next start tries
+//   again, as for any stale 1);
 // - it writes "Wendaro.log" in the data root.
 // Only the program uses this; an in-process server never takes the mutex.
 #pragma once
 #include "platform/namedMutex.h"
+#include "platform/winConstants.h"
 
 #include <memory>
 #include <mutex>
@@ -29,16 +35,22 @@ public:
     wendaroDriver_t(const wendaroDriver_t&) = delete;
     wendaroDriver_t& operator=(const wendaroDriver_t&) = delete;
 
-    // "/c": sets the close request when another instance runs; true when
-    // one did.
-    static bool askRunningInstanceToClose();
+    // "/c": sets the close request when another instance runs. 0 when it
+    // was written or none runs, else the system error code of the write.
+    static DWORD askRunningInstanceToClose();
     // False (and nothing held) when another instance holds the mutex.
     bool takeMutex();
     void releaseMutex();
     bool holdsMutex() const { return mutex_ != nullptr; }
 
     static bool closeRequested();
-    static void clearCloseRequest();
+    // 0, or the system error code of the failed write.
+    static DWORD clearCloseRequest();
+    // The lines that say a write of the request failed, with the system's
+    // text for the code.
+    static std::wstring notAskedText(DWORD error);
+    static std::wstring notClearedAtStartText(DWORD error);
+    static std::wstring notClearedAtCloseText(DWORD error);
 
     std::wstring logPath() const;
     // One line "date hh:mm:ss text"; failures lose the line only.

@@ -1,8 +1,12 @@
 // wendaroSteps_t: the steps of one answer, held in place. An answer takes
 // one step, or a few when a scripted fault splits, delays or closes it;
 // every client message gets one, so the list costs no allocation of its
-// own. More steps than it holds is a mistake in the server: push_back
-// throws std::length_error.
+// own. It holds every step an answer can be built from at once: a pause
+// before the reply, the reply in two sends with a pause between, a close
+// after it, and the client's request to close the program. Counting what
+// one fault does today instead would leave no room for a step added later,
+// and push_back throws std::length_error (on a connection thread) when it
+// is full.
 #pragma once
 #include "standins/wendaro/wendaroStep.h"
 
@@ -12,7 +16,8 @@
 
 class wendaroSteps_t {
 public:
-    static constexpr std::size_t capacity = 4;
+    // Pause, send, pause, send, close, request to close.
+    static constexpr std::size_t capacity = 6;
 
     wendaroSteps_t() = default;
     wendaroSteps_t(std::initializer_list<wendaroStep_t> steps);

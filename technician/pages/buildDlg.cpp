@@ -150,6 +150,11 @@ void buildDlg_t::onBuild()
         messageBox(L"Cannot find the specified ZS file.", MB_ICONSTOP);
 }
 
+void buildDlg_t::onModelRefused()
+{
+    messageBox(L"The machines server could not add the model file. Nothing will be built.", MB_ICONSTOP);
+}
+
 void buildDlg_t::onBrowse()
 {
     fileDialogRequest_t request;

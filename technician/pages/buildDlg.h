@@ -47,6 +47,10 @@ public:
 
     void onBuild();
     void onBrowse();
+    // Notification 116: the server did not take a model handed over (an
+    // empty or damaged file). Nothing is built and the machine's status
+    // never changes, so only this box tells the technician.
+    static void onModelRefused();
 
     // --- what tests read -------------------------------------------------------
     std::wstring valueText(int controlId) const;

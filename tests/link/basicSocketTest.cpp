@@ -1,6 +1,7 @@
 // The outgoing connection: exchange, strict alternation, probes, closing,
 // broken links, reassembly of split messages and connect failures, against
 // the scripted peer.
+#include "link/hostResolution.h"
 #include "link/qvrSocket.h"
 #include "link/socketError.h"
 #include "scriptedPeer.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <netdb.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -41,6 +43,20 @@ int deadPort()
     ::close(fd);
     return ntohs(address.sin_port);
 }
+
+// While it lives, the resolver fails for one host with the given code.
+class resolverAnswer_t {
+public:
+    resolverAnswer_t(std::string host, int resolverCode)
+    {
+        setHostResolverHook([host = std::move(host), resolverCode](const std::string& asked) {
+            return asked == host ? resolverCode : 0;
+        });
+    }
+    ~resolverAnswer_t() { setHostResolverHook({}); }
+    resolverAnswer_t(const resolverAnswer_t&) = delete;
+    resolverAnswer_t& operator=(const resolverAnswer_t&) = delete;
+};
 
 }  // namespace
 
@@ -295,12 +311,23 @@ TEST(BasicSocketThreads, ConnectFailureGoesThroughTheHookAndAnUnknownHostEndsQui
         EXPECT_EQ(socket.connectedCalls.load(), 0);
         EXPECT_FALSE(socket.isConnected());
     }
-    {
+    // The row decides what the resolver answers for its host, whatever this
+    // computer's name servers would say (none answers "try again"); either
+    // answer ends the thread quietly with its own code.
+    struct row_t {
+        const char* answer;
+        int resolverCode;
+        int socketError;
+    };
+    const row_t rows[] = {{"not found", EAI_NONAME, WSAHOST_NOT_FOUND}, {"try again", EAI_AGAIN, WSATRY_AGAIN}};
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.answer);
+        const resolverAnswer_t answer("no-such-host.invalid", row.resolverCode);
         sharedLock_t lock;
         recordingSocket_t socket(lock);
         ASSERT_TRUE(socket.connect(L"no-such-host.invalid", 8722));
         ASSERT_TRUE(waitUntil([&] { return socket.lastSocketError() != 0; }));
-        EXPECT_EQ(socket.lastSocketError(), WSAHOST_NOT_FOUND);
+        EXPECT_EQ(socket.lastSocketError(), row.socketError);
         socket.shutdown();
         EXPECT_EQ(socket.connectFailedCalls.load(), 0);
         EXPECT_EQ(socket.connectedCalls.load(), 0);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +96,55 @@ TEST(simModelFileTest, ReadsTheModelsTheSystemWrites)
         EXPECT_EQ(model->name, c.modelName);
     }
     EXPECT_FALSE(simModelFile_t::read(L"C:/no/such/model.ZS").has_value());
+}
+
+// The queue reads a model file's bytes as they are: a 0x1A does not end the
+// file, and bytes that are no text, or more of them than a model has, are
+// refused (the server then answers "ADDFILEERROR") instead of being built
+// as a slicer's file of 100 layers.
+TEST_F(simPrinterBuildTest, BytesThatAreNoModelAreRefused)
+{
+    // 48 bytes of a random file, as they came.
+    const std::string randomBytes("\x8f\x03\xd1\x5e\x00\x27\xb4\xe9\x1c\x72\xfa\x46\x0b\x99\x3d\xc0"
+                                  "\x61\xee\x12\x85\x57\x00\xab\x34\xd8\x09\x6f\xc3\x20\x7e\x91\x05"
+                                  "\xbd\x48\x16\xf3\x6a\x2c\x83\x0e\xd5\x39\xa7\x50\xfc\x1f\x64\x8a",
+                                  48);
+    std::string cutModel = emptyModelText(4, 100);
+    cutModel.insert(cutModel.find("@ ", cutModel.find("#")), "\x1a");
+    struct case_t {
+        const char* name;
+        std::string bytes;
+        std::int32_t layers;  // 0: refused
+    };
+    const case_t cases[] = {
+        {"random bytes", randomBytes, 0},
+        {"a slicer's text, a 0x1A, then random bytes", "G1 X0 Y0\nG1 X10\n\x1a" + randomBytes, 0},
+        {"a model with a 0x1A after its first layer", cutModel, 0},
+        {"a model with end-of-file marks behind it", emptyModelText(4, 100) + "\x1a\x1a", 4},
+        {"a slicer's text", "G1 X0 Y0\r\nG1 X10\r\n", simModelFile_t::fallbackLayers},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<simModelFile_t> model = simModelFile_t::read(writeModel(L"bytes.ZS", c.bytes));
+        EXPECT_EQ(model.has_value(), c.layers != 0);
+        if (model && c.layers != 0) {
+            EXPECT_EQ(model->layers, c.layers);
+            EXPECT_EQ(model->fileSize, static_cast<std::int64_t>(c.bytes.size()));
+        }
+    }
+
+    // One byte past the limit, mostly a hole in the file: refused by its
+    // size, though what stands before its first 0x1A reads as a slicer's
+    // text.
+    const std::wstring huge = writeModel(L"huge.ZS", "G1 X0 Y0\n\x1a");
+    ASSERT_EQ(::truncate(linuxPathOf(huge).c_str(), static_cast<off_t>(simModelFile_t::maxFileBytes + 1)), 0);
+    EXPECT_FALSE(simModelFile_t::read(huge).has_value());
+    const std::uint32_t changes = printer_.queueChangeCount();
+    EXPECT_FALSE(printer_.queueModelFile(huge).has_value());
+    EXPECT_FALSE(printer_.queueModelFile(writeModel(L"random.ZS", randomBytes)).has_value());
+    EXPECT_TRUE(printer_.queueList().empty());
+    EXPECT_EQ(printer_.queueChangeCount(), changes);
+    EXPECT_EQ(state(), 7);
 }
 
 TEST_F(simPrinterBuildTest, AModelIsBuiltToItsEndWithRecordsAndModelInformation)

@@ -2,10 +2,13 @@
 // mutex "Wendaro is OK mutex" while it runs, a second instance leaves
 // quietly, "To Close Master Program?" set to 1 (by a test or by "/c") makes
 // it clear the value and exit, a stale 1 is cleared at start,
-// "CLOSEMASTERPROGRAM" closes it, and it writes "Wendaro.log".
+// "CLOSEMASTERPROGRAM" closes it, it writes "Wendaro.log", and a write of
+// the request that fails is said.
 #include "machine/globalNames.h"
 #include "machine/registryUtils.h"
+#include "platform/codePage.h"
 #include "platform/files.h"
+#include "platform/lastError.h"
 #include "platform/namedMutex.h"
 #include "standins/wendaro/wendaroDriver.h"
 #include "tests/support/port8722Test.h"
@@ -13,12 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -53,15 +58,48 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         const std::string path = programPath();
-        std::vector<char*> argv{const_cast<char*>(path.c_str())};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
+        std::vector<char*> argv = argvOf(path, args);
         if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         output_ = out[0];
+    }
+    // The same, but no file it writes may grow past `fileBytes` (a full
+    // disk, as the program meets it: a write that fails), and its standard
+    // error goes to a pipe too.
+    program_t(const std::vector<std::string>& args, rlim_t fileBytes)
+    {
+        int out[2];
+        int err[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return;
+        if (::pipe2(err, O_CLOEXEC) != 0) {
+            ::close(out[0]);
+            ::close(out[1]);
+            return;
+        }
+        const std::string path = programPath();
+        std::vector<char*> argv = argvOf(path, args);
+        const rlimit limit{fileBytes, fileBytes};
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls between fork and exec. An ignored
+            // SIGXFSZ makes the write fail instead of killing the program.
+            ::signal(SIGXFSZ, SIG_IGN);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::dup2(out[1], STDOUT_FILENO) < 0 ||
+                ::dup2(err[1], STDERR_FILENO) < 0)
+                ::_exit(127);
+            const int nothing = ::open("/dev/null", O_RDONLY);
+            if (nothing >= 0)
+                ::dup2(nothing, STDIN_FILENO);
+            ::execve(path.c_str(), argv.data(), environ);
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        output_ = out[0];
+        errors_ = err[0];
     }
     ~program_t()
     {
@@ -71,6 +109,8 @@ public:
         }
         if (output_ >= 0)
             ::close(output_);
+        if (errors_ >= 0)
+            ::close(errors_);
     }
 
     bool started() const { return pid_ > 0; }
@@ -114,9 +154,30 @@ public:
         return exitCode_;
     }
 
+    // Everything it wrote to standard error, once it has ended.
+    std::string errorOutput()
+    {
+        std::string text;
+        char buffer[4096];
+        ssize_t n = 0;
+        while (errors_ >= 0 && (n = ::read(errors_, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        return text;
+    }
+
 private:
+    static std::vector<char*> argvOf(const std::string& path, const std::vector<std::string>& args)
+    {
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        return argv;
+    }
+
     pid_t pid_ = -1;
     int output_ = -1;
+    int errors_ = -1;
     std::optional<int> exitCode_;
 };
 
@@ -202,6 +263,51 @@ TEST_F(wendaroProgramTest, clearsAStaleRequestAndClosesOnRequest)
     }
     EXPECT_GE(count, 5);
     EXPECT_TRUE(sawClose);
+}
+
+// A write of "To Close Master Program?" that fails (the prefix's disk full:
+// no file may grow) is said in one line and ends the program non-zero:
+// "/c" that could not ask; a stale request that could not be cleared, so
+// the program does not start only to close itself at once; a request that
+// could not be cleared at close, which the next start would otherwise take
+// for a new one.
+TEST_F(wendaroProgramTest, aCloseRequestThatCannotBeWrittenIsSaid)
+{
+    // Nothing the program writes can grow past one byte; the registry holds
+    // far more.
+    constexpr rlim_t fullDisk = 1;
+    const std::string why = wideToUtf8(systemErrorText(errnoToSystemError(EFBIG)));
+    ASSERT_NE(why, "");
+    const std::string reason = why.substr(0, why.find_last_not_of("\r\n") + 1) + "\n";
+    setCloseValue(0);
+    {
+        // Another instance runs (it holds the mutex).
+        namedMutex_t running(wendaroDriver_t::mutexName);
+        program_t closer({"/c"}, fullDisk);
+        EXPECT_EQ(closer.exitCode(), 1);
+        EXPECT_EQ(closer.errorOutput(), "Wendaro.exe: cannot write \"To Close Master Program?\", so the running "
+                                        "instance was not asked to close: " + reason);
+        EXPECT_EQ(closeValue(), 0);
+    }
+
+    setCloseValue(1);
+    {
+        program_t stale({"--port", "0"}, fullDisk);
+        EXPECT_EQ(stale.exitCode(), 1);
+        EXPECT_FALSE(stale.listeningPort(100ms));
+        EXPECT_EQ(stale.errorOutput(), "Wendaro.exe: Not started: cannot clear \"To Close Master Program?\", "
+                                       "left set from before: " + reason);
+        EXPECT_FALSE(mutexHeld());
+    }
+
+    setCloseValue(0);
+    program_t program({"--port", "0"}, fullDisk);
+    ASSERT_TRUE(program.listeningPort());
+    setCloseValue(1);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(program.errorOutput(), "Wendaro.exe: Closed, but cannot clear \"To Close Master Program?\": " + reason);
+    EXPECT_FALSE(mutexHeld());
+    EXPECT_EQ(closeValue(), 1);
 }
 
 // A test that needs port 8722 skips while another program holds it, with a

@@ -31,6 +31,13 @@ std::atomic<bool> stdinClosed{false};
 
 void onSignal(int) { signalled = 1; }
 
+// One line on standard error, unless quiet.
+void say(const wendaroOptions_t& options, const std::wstring& line)
+{
+    if (!options.quiet)
+        std::cerr << "Wendaro.exe: " << wideToUtf8(line) << "\n";
+}
+
 // How often the program looks for a reason to close.
 constexpr auto checkEvery = std::chrono::milliseconds(100);
 
@@ -53,7 +60,10 @@ int main(int argc, char** argv)
     }
     // "/c": ask the running instance to close; never take the mutex.
     if (options.closeOther) {
-        wendaroDriver_t::askRunningInstanceToClose();
+        if (const DWORD error = wendaroDriver_t::askRunningInstanceToClose()) {
+            say(options, wendaroDriver_t::notAskedText(error));
+            return 1;
+        }
         return 0;
     }
 
@@ -62,20 +72,27 @@ int main(int argc, char** argv)
     // Checked before the port is taken: a second instance leaves quietly.
     if (!driver.takeMutex())
         return 0;
-    if (wendaroDriver_t::closeRequested())
-        wendaroDriver_t::clearCloseRequest();
+    // A stale request left set would close this instance as soon as it
+    // serves.
+    if (wendaroDriver_t::closeRequested()) {
+        if (const DWORD error = wendaroDriver_t::clearCloseRequest()) {
+            const std::wstring line = wendaroDriver_t::notClearedAtStartText(error);
+            driver.log(line);
+            say(options, line);
+            return 1;
+        }
+    }
 
     wendaroConfig_t config = options.config;
     config.dataRoot = dataRoot;
     wendaroServer_t server(config);
-    if (!options.tracePath.empty() && !server.trace().writeTo(options.tracePath) && !options.quiet)
-        std::cerr << "Wendaro.exe: cannot write the trace to " << options.tracePath << "\n";
+    if (!options.tracePath.empty() && !server.trace().writeTo(options.tracePath))
+        say(options, L"cannot write the trace to " + utf8ToWide(options.tracePath));
     server.setLogSink([&driver](const std::wstring& text) { driver.log(text); });
     std::wstring error;
     if (!server.start(&error)) {
         driver.log(L"Not started: " + error);
-        if (!options.quiet)
-            std::cerr << "Wendaro.exe: " << wideToUtf8(error) << "\n";
+        say(options, error);
         return 1;
     }
     std::cout << "LISTENING " << server.port() << std::endl;
@@ -110,10 +127,17 @@ int main(int argc, char** argv)
         else if (stdinClosed.load())
             reason = L"standard input closed";
     }
-    if (wendaroDriver_t::closeRequested())
-        wendaroDriver_t::clearCloseRequest();
+    int exitCode = 0;
+    if (wendaroDriver_t::closeRequested()) {
+        if (const DWORD error = wendaroDriver_t::clearCloseRequest()) {
+            const std::wstring line = wendaroDriver_t::notClearedAtCloseText(error);
+            driver.log(line);
+            say(options, line);
+            exitCode = 1;
+        }
+    }
     server.stop();
     driver.log(L"Closed on " + reason);
     driver.releaseMutex();
-    return 0;
+    return exitCode;
 }

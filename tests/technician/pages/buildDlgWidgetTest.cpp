@@ -28,6 +28,7 @@
 #include "tests/technician/technicianTestDevices.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
@@ -326,6 +327,32 @@ TEST_F(BuildDlgWidget, EachLampTurnsAtItsBoundary)
     }
 }
 
+// One simulated printer, machine 1, that builds a layer every layerMs.
+wendaroConfig_t printerConfig(std::uint32_t layerMs)
+{
+    wendaroConfig_t config;
+    config.port = 0;
+    wendaroMachineConfig_t machine;
+    machine.printer.writeLogs = false;
+    machine.printer.actionMs = 0;
+    machine.printer.layerMs = layerMs;
+    machine.printer.layerTroublePerMille = 0;
+    config.machines.push_back(machine);
+    return config;
+}
+
+// The main dialog as the program runs it on machine 1 of the server (no
+// driver program started); true once that machine shows ready.
+bool openOnMachine1(mainDlg_t& dialog, const wendaroServer_t& server)
+{
+    setLauncherHook([](const std::wstring&) { return true; });
+    tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\" 1");
+    dialog.setServer(L"localhost", server.port());
+    tovrikApp().setMainDialog(&dialog);
+    dialog.onInitDialog();
+    return processEventsUntil([&] { return dialog.device()->getMachineState() == 7; });
+}
+
 // The main dialog against a simulated printer that builds a model: the
 // layer records reach the Build page through notification 124 while that
 // page has never been on screen, and notification 151 (another machine)
@@ -333,28 +360,14 @@ TEST_F(BuildDlgWidget, EachLampTurnsAtItsBoundary)
 TEST_F(BuildDlgWidget, LayerRecordsReachTheUnshownPageAndAnotherMachineClearsIt)
 {
     ASSERT_TRUE(writeRawFile(modelPath, modelText(12)));
-    wendaroConfig_t config;
-    config.port = 0;
-    wendaroMachineConfig_t machine;
-    machine.printer.writeLogs = false;
-    machine.printer.actionMs = 0;
-    machine.printer.layerMs = 40;
-    machine.printer.layerTroublePerMille = 0;
-    config.machines.push_back(machine);
-    wendaroServer_t server(config);
+    wendaroServer_t server(printerConfig(40));
     ASSERT_TRUE(server.start());
     // Layers of exactly the model's thickness.
     server.printer(1).setMemoryWord(115, -2000000);
 
-    // No driver program; the dialog connects to machine 1.
-    setLauncherHook([](const std::wstring&) { return true; });
-    tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\" 1");
     mainDlg_t dialog(false);
-    dialog.setServer(L"localhost", server.port());
-    tovrikApp().setMainDialog(&dialog);
-    dialog.onInitDialog();
+    ASSERT_TRUE(openOnMachine1(dialog, server));
     qvrClientDev_t* device = dialog.device();
-    ASSERT_TRUE(processEventsUntil([&] { return device->getMachineState() == 7; }));
 
     buildDlg_t* page = dialog.operationsPage()->buildPage();
     page->setZsFile(modelPath);
@@ -388,6 +401,44 @@ TEST_F(BuildDlgWidget, LayerRecordsReachTheUnshownPageAndAnotherMachineClearsIt)
             continue;
         EXPECT_EQ(page->valueText(value.id), L"");
         EXPECT_EQ(textColour(*page, value.id), neutralColour);
+    }
+}
+
+// "Build !" with a file the simulated server cannot take as a model: its
+// "ADDFILEERROR" (notification 116 to the main dialog) shows a box, and
+// nothing looks as if a build were coming: no queue entry, no build flag,
+// no statistics.
+TEST_F(BuildDlgWidget, AModelTheServerRefusesIsSaidInABox)
+{
+    wendaroServer_t server(printerConfig(40));
+    ASSERT_TRUE(server.start());
+    mainDlg_t dialog(false);
+    ASSERT_TRUE(openOnMachine1(dialog, server));
+    qvrClientDev_t* device = dialog.device();
+    buildDlg_t* page = dialog.operationsPage()->buildPage();
+
+    struct case_t {
+        const char* name;
+        std::string bytes;
+    };
+    const case_t cases[] = {
+        {"an empty file", ""},
+        {"a damaged file", std::string("\x00\x00\x07\xc3\x1a\x9e\x02\xff\x10\x00\x44\x81", 12)},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeRawFile(modelPath, c.bytes));
+        page->setZsFile(modelPath);
+        scriptedMessageBox_t boxes;
+        boxes.expect(L"The machines server could not add the model file. Nothing will be built.", MB_ICONSTOP, IDOK);
+        dlgItemAs<QPushButton>(page, buildDlgId::build)->click();
+        EXPECT_TRUE(processEventsUntil([&] { return boxes.shown().size() == 1; }));
+        EXPECT_TRUE(server.printer(1).queueList().empty());
+        EXPECT_EQ(server.printer(1).machineState(), 7);
+        EXPECT_EQ(device->getMachineState(), 7);
+        EXPECT_EQ(device->getStatus().flags() & 0x200u, 0u);
+        EXPECT_EQ(page->valueText(layersInCalculation), L"");
+        EXPECT_EQ(page->zsFile(), modelPath);
     }
 }
 
