@@ -299,6 +299,23 @@ void qvrClientDev_t::sendPacket(const packetBuffer_t& packet)
     qvrCommDev_t::sendPacket(packet);
 }
 
+bool qvrClientDev_t::flushQueue(DWORD ms)
+{
+    std::uint64_t last = 0;
+    {
+        lockGuard_t guard(lock);
+        if (queue.isEmpty())
+            return true;
+        // Nothing queued now can go out before a new connection, which
+        // clears the queue.
+        if (!isRunning() || onDeviceThread() || refusesSendsLocked())
+            return false;
+        last = queue.frontEntry() + static_cast<std::uint64_t>(queue.count()) - 1;
+    }
+    // Every removal wakes the wait: a reply handled, or a reset's clear.
+    return queue.waitUntil(ms, [&] { return queue.hasLeft(last); });
+}
+
 void qvrClientDev_t::sendPending()
 {
     // Takes the front's own size (a device packet, or a whole request).

@@ -120,6 +120,14 @@ public:
     // Threads inside a send-and-wait now.
     int waitingCount() const { return waiters_.load(); }
 
+    // For the owner about to stop the device: waits up to ms for every
+    // packet queued before the call to leave the queue (answered, or thrown
+    // away with a link lost meanwhile), so that what was asked of the
+    // machine reaches it before the queue is emptied unsent. No wait when
+    // the link is down or the device does not run. True when the queue held
+    // nothing more of it at the end. Not on the device thread.
+    bool flushQueue(DWORD ms);
+
     // A packet or request that another thread gives while the device runs
     // but its link is not up (lost, being made again, or not yet answered:
     // isConnected is false) is dropped at once: it must not wait in the

@@ -179,6 +179,9 @@ void mainDlg_t::onDestroy()
         qtTimerId_ = 0;
     }
     if (device_ != nullptr) {
+        // Stopping empties the queue unsent: a procedure closed with the
+        // window would leave the machine in state 5, a tool taken.
+        device_->flushQueue(closeFlushMs);
         device_->stop();
         // Cleared before the deletion, so that no thread finds a pointer to
         // a device being deleted.

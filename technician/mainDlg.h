@@ -36,6 +36,9 @@ public:
     // Without an acknowledgement the close ends at the first timer tick
     // after this long.
     static constexpr std::uint32_t closeFallbackMs = 20000;
+    // Longest wait at the end for what is queued for the machine (the
+    // clean-up of a procedure closed with the window, its 132) to go out.
+    static constexpr std::uint32_t closeFlushMs = 5000;
     static constexpr int serverPort = 8722;
 
     // Builds the window's controls and the client device (published as the

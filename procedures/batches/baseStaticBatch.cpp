@@ -32,9 +32,14 @@ void baseStaticBatch_t::onStopped(stageStatus_t) {}
 
 void baseStaticBatch_t::onStageCompleted(int) {}
 
-void baseStaticBatch_t::stopForClose()
+void baseStaticBatch_t::requestAbort()
 {
     abortEvent_.set();
+}
+
+void baseStaticBatch_t::stopForClose()
+{
+    requestAbort();
 }
 
 std::wstring baseStaticBatch_t::defaultStatusText(int state)

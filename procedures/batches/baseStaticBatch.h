@@ -45,9 +45,12 @@ public:
     virtual void onStopped(stageStatus_t status);
     // User-interface thread, when the dialog has shown state 0 for a stage.
     virtual void onStageCompleted(int stage);
+    // The user-interface thread, on Cancel while the worker runs: the body
+    // ends at its next check. The base sets the abort event.
+    virtual void requestAbort();
     // Any thread, when the window that runs the procedure closes while the
     // worker still runs: whatever the body waits on must end soon. The base
-    // sets the abort event.
+    // aborts as a Cancel does.
     virtual void stopForClose();
 
     // "Completed.", "Failed.", "Aborted.", "In Progress...", else empty.

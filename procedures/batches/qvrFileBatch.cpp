@@ -16,12 +16,11 @@ qvrFileBatch_t::qvrFileBatch_t(std::wstring name, std::wstring scriptPath)
     addStage(name_);
 }
 
-void qvrFileBatch_t::stopForClose()
+void qvrFileBatch_t::requestAbort()
 {
-    closing_.store(true);
-    baseStaticBatch_t::stopForClose();
+    baseStaticBatch_t::requestAbort();
     // Only this procedure's own script is stopped. A run that is only about
-    // to start clears the flag; its stop test then sees closing_.
+    // to start clears the flag; its stop test then sees the abort event.
     if (running_.load())
         batchRunState_t::requestStop();
 }
@@ -36,9 +35,12 @@ void qvrFileBatch_t::run()
     running_.store(true);
     const batchStopTest_t machineTest = machineStopTest(device());
     const batchStopTest_t stopTest = [this, machineTest](int line, const char* text) {
-        if (closing_.load()) {
+        // A Cancel ends the run here, before the call about to run sends
+        // anything more to the machine (the machine test instead lets that
+        // call run).
+        if (abortEvent().isSet()) {
             batchRunState_t::requestStop();
-            return false;
+            batchRunState_t::checkStopFlag();
         }
         return machineTest(line, text);
     };
@@ -55,6 +57,9 @@ void qvrFileBatch_t::run()
     context.reset();
     if (failed) {
         const bool machineError = device() != nullptr && device()->getStatus().errorNumber() != 0;
+        // The technician asked for the stop: no error of the script's.
+        if (!machineError && abortEvent().isSet())
+            throw aborted_e;
         if (!machineError)
             showMessageBox(0, errorText, errorCaption, MB_OK | MB_ICONWARNING);
         throw failed_e;

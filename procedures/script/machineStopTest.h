@@ -3,9 +3,9 @@
 // in the technician state (5).
 // Otherwise the test sets the run's stop flag, so the run ends at its next
 // check ("BATCH execution INTERRUPTED" right after the call about to run, or
-// "EXECUTION INTERRUPTED BY STOP" before the next call). It does not look at
-// a Cancel of the progress window: the second Cancel takes the machine out of
-// state 5, and that is what ends the run.
+// "EXECUTION INTERRUPTED BY STOP" before the next call). A Cancel of the
+// progress window is the procedure's to add (the script language knows no
+// window).
 #pragma once
 #include "procedures/script/batchRunState.h"
 

@@ -100,14 +100,14 @@ TEST_F(qvrFileBatchThreadsTest, SecondScriptWhileOneRunsLeavesItsStageInProgress
 }
 
 // The window closing ends a script that never leaves a loop without calls,
-// and one that sleeps, at once and not when the machine leaves state 5.
+// and one that sleeps, at once and not when the machine leaves state 5; the
+// stop is the technician's, so the stage is aborted without an error box.
 TEST_F(qvrFileBatchThreadsTest, ClosingStopsAScriptThatWouldRunOn)
 {
     const char* scripts[] = {"{ while (1) { memory(1, 1) } }", "{ sleepMsec(600000) }"};
     for (const char* script : scripts) {
         SCOPED_TRACE(script);
-        scriptedMessageBox_t boxes;
-        boxes.expect(expectedBox_t{L"", true, std::wstring(L"Error in batch!"), MB_OK | MB_ICONWARNING, IDOK});
+        scriptedMessageBox_t boxes;  // no box expected
         qvrFileBatch_t batch(L"Endless", scriptPath);
         ASSERT_TRUE(writeRawFile(scriptPath, script));
         batch.setOwnerWindow(window_.handle());
@@ -124,8 +124,9 @@ TEST_F(qvrFileBatchThreadsTest, ClosingStopsAScriptThatWouldRunOn)
         worker.join();
         EXPECT_TRUE(started);
         EXPECT_TRUE(ended);
-        EXPECT_EQ(batch.stage(0).state, 1);
+        EXPECT_EQ(batch.stage(0).state, baseStaticBatch_t::aborted_e);
         EXPECT_EQ(device().getMachineState(), 5);
+        EXPECT_TRUE(boxes.shown().empty());
         window_.takeAll();
         if (!ended) {
             ASSERT_TRUE(enterTechnicianMode());

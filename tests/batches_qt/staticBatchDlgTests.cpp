@@ -3,15 +3,20 @@
 #include "link/currentClientDevice.h"
 #include "link/qvrClientDev.h"
 #include "machine/sharedLock.h"
+#include "procedures/batches/qvrFileBatch.h"
+#include "procedures/script/batchRunContext.h"
 #include "standins/wendaro/wendaroServer.h"
 #include "platform/qt/processEventsUntil.h"
 #include "tests/support/queueWindow.h"
+#include "tests/support/scriptedMessageBox.h"
+#include "tests/support/tempPrefix.h"
 
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -195,6 +200,67 @@ TEST_F(staticBatchDlgSlowReplyWidgetTest, CancelWhileAReplyIsPending)
     EXPECT_TRUE(waitState(7));
     const std::vector<int> codes = codesSince(from);
     EXPECT_EQ(codes, (std::vector<int>{130, 132}));
+}
+
+// One Cancel stops a running script at its next check: the stage ends
+// "Aborted." with no error box, the window offers Re-start and Close, and no
+// move of the script reaches the printer after that. Close then leaves the
+// procedure state (132) and closes the window.
+TEST_F(staticBatchDlgWidgetTest, OneCancelStopsARunningScript)
+{
+    struct row_t {
+        const char* script;
+        bool moves;  // the script sends moves (129) before the Cancel
+    };
+    const row_t rows[] = {
+        {"{ while 1 { moveXto(10) moveXto(20) } }", true},
+        {"{ while 1 { } }", false},
+        {"{ sleepMsec(600000) }", false},
+    };
+    const std::wstring path = L"C:/scripts/endless.txt";
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.script);
+        ASSERT_TRUE(writeRawFile(path, row.script));
+        scriptedMessageBox_t boxes;  // no box expected
+        auto dialog = std::make_unique<staticBatchDlg_t>(new qvrFileBatch_t(L"Custom Test", path));
+        dialog->show();
+        ASSERT_TRUE(waitState(5));
+        const std::uint64_t from = mark();
+        dialog->start();
+        ASSERT_TRUE(processEventsUntil([&] {
+            if (batchRunContext_t::current() == nullptr)
+                return false;
+            const std::vector<int> codes = codesSince(from);
+            return !row.moves || std::count(codes.begin(), codes.end(), 129) >= 2;
+        }));
+
+        dialog->reject();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->cancelButton()->text().toStdWString(), L"Cancelling...");
+        ASSERT_TRUE(processEventsUntil([&] { return dialog->startButton()->isEnabled(); }));
+        EXPECT_TRUE(processEventsUntil([&] { return !dialog->workerRunning(); }));
+        EXPECT_EQ(dialog->procedure().stage(0).state, baseStaticBatch_t::aborted_e);
+        EXPECT_EQ(cell(*dialog, 0, 2), L"Aborted.");
+        EXPECT_EQ(dialog->list()->topLevelItem(0)->foreground(2).color(), QColor(255, 0, 0));
+        EXPECT_EQ(dialog->startButton()->text().toStdWString(), L"Re&start");
+        EXPECT_EQ(dialog->cancelButton()->text().toStdWString(), L"&Close");
+        EXPECT_EQ(device_->getMachineState(), 5);
+
+        // A status request queued now arrives after anything the script
+        // queued: from the end of the stage on, only it reaches the printer.
+        const std::uint64_t ended = mark();
+        device_->sendCommand(147);
+        ASSERT_TRUE(processEventsUntil([&] { return !codesSince(ended).empty(); }));
+        EXPECT_EQ(codesSince(ended), std::vector<int>{147});
+
+        const std::uint64_t closing = mark();
+        dialog->reject();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_TRUE(waitState(7));
+        EXPECT_EQ(codesSince(closing), std::vector<int>{132});
+        dialog.reset();
+        EXPECT_TRUE(boxes.shown().empty());
+    }
 }
 
 // The columns share the list's real width once the dialog is laid out, and

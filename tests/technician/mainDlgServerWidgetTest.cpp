@@ -15,7 +15,10 @@
 #include "platform/qt/fileDialogHook.h"
 #include "platform/qt/processEventsUntil.h"
 #include "platform/qt/qtMessageBox.h"
+#include "procedures/batches/batchDialogs.h"
+#include "procedures/batches/qt/batchDialogsQt.h"
 #include "procedures/batches/qt/staticBatchDlg.h"
+#include "procedures/batches/qt/trimChooseNumberDlg.h"
 #include "standins/wendaro/wendaroServer.h"
 #include "technician/controls/sensorCtrl.h"
 #include "technician/controls/tabCtrl.h"
@@ -24,6 +27,7 @@
 #include "technician/pages/calibrateDlg.h"
 #include "technician/pages/installationDlg.h"
 #include "technician/pages/operationsDlg.h"
+#include "technician/pages/testsDlg.h"
 #include "technician/resourceImages.h"
 #include "technician/tovrikApp.h"
 #include "tests/support/closedPort.h"
@@ -40,6 +44,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -114,6 +119,7 @@ protected:
             wendaroMachineConfig_t machine;
             machine.printer.machineID = id;
             machine.printer.writeLogs = false;
+            machine.printer.actionMs = actionMs_;
             machine.name = name;
             config.machines.push_back(machine);
         }
@@ -141,6 +147,8 @@ protected:
         return starts_;
     }
 
+    // How long each action of the served printers lasts.
+    std::uint32_t actionMs_ = simPrinterConfig_t{}.actionMs;
     std::unique_ptr<wendaroServer_t> server_;
     std::unique_ptr<mainDlg_t> dialog_;
     std::mutex startsLock_;
@@ -428,6 +436,120 @@ TEST_F(MainDlgServerWidget, EndSignalClosesTheModalWindowsThenRunsTheCloseSequen
         EXPECT_EQ(commands, row.commands);
         EXPECT_EQ(word(trimYWord), trimY);
     }
+    setMessageBoxHook({});
+}
+
+// The end signal under a running procedure, with no Open Door flags to
+// write (the window ends at once, without waiting for any answer): what the
+// procedure and its window queued for the printer as they closed still
+// reaches it before the device stops, and the machine is left out of the
+// procedure state, as a Cancel leaves it.
+TEST_F(MainDlgServerWidget, EndSignalUnderAProcedureLeavesTheMachineAsCancelDoes)
+{
+    enum class procedure_e { calibrateTrim_e, pensTaking_e };
+    struct row_t {
+        const char* name;
+        procedure_e procedure;
+        // The last commands that reach the printer, status requests left out.
+        std::vector<int> tail;
+    };
+    // Trim calibration, closed at its chooser while the printer still draws
+    // the lines: the rest of the drawing (its 154 and the 19 that ends it),
+    // the clean-up (151, 141, the move away 135) and the window's 132. Pens
+    // Taking Test, closed while a take (140) is under way: the clean-up's 141
+    // and the window's 132.
+    const row_t rows[] = {
+        {"trim calibration at its chooser", procedure_e::calibrateTrim_e, {154, 19, 151, 141, 135, 132}},
+        {"pens taking test", procedure_e::pensTaking_e, {140, 141, 132}},
+    };
+    installQtMessageBoxHook();
+    installBatchDialogsQt();
+    actionMs_ = 20;
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialog_.reset();
+        server_.reset();
+        simPrinter_t& printer = serve({{3, L"Printer 3"}}).printer(3);
+        printer.setMemoryWord(machineFlagsWord, printer.memoryWord(machineFlagsWord) & ~0x5);
+        int delayed = 0;
+        wendaroFaultRule_t late;
+        late.word = L"CMND";
+        late.action = wendaroFaultRule_t::action_e::delay_e;
+        late.value = 1000;
+        if (row.procedure == procedure_e::pensTaking_e) {
+            // The first take is answered late: the signal comes while the
+            // worker waits for it.
+            late.command = 140;
+            delayed = server_->faults().add(late);
+        }
+        open(L"\"C:\\Tovrik.exe\" 3", false);
+        dialog_->setWindowModality(Qt::ApplicationModal);
+        dialog_->show();
+        ASSERT_TRUE(processEventsUntil([&] {
+            return title() == L"Printer 3 - Tovrik" && dialog_->device()->getMachineState() == 7;
+        }));
+        const std::uint64_t start = server_->trace().mark();
+
+        bool started = false;
+        bool signalled = false;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* progress = qobject_cast<staticBatchDlg_t*>(modal); progress != nullptr && !started) {
+                started = true;
+                QTimer::singleShot(0, progress->startButton(), &QPushButton::click);
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                // "Trim the layer manually, and press OK to resume."
+                QTimer::singleShot(0, box->button(QMessageBox::Ok), &QPushButton::click);
+                return;
+            }
+            const bool ready = row.procedure == procedure_e::calibrateTrim_e
+                                   ? qobject_cast<trimChooseNumberDlg_t*>(modal) != nullptr
+                                   : server_->faults().actedCount(delayed) >= 1;
+            if (!ready)
+                return;
+            driver.stop();
+            if (row.procedure == procedure_e::pensTaking_e) {
+                // The clean-up's 141 is answered late too: the window's 132
+                // still waits behind it when the window ends.
+                late.command = 141;
+                server_->faults().add(late);
+            }
+            signalled = true;
+            tovrikApp().closeOnEndSignal(SIGTERM);
+        });
+        driver.start();
+        if (row.procedure == procedure_e::calibrateTrim_e) {
+            dialog_->operationsPage()->calibratePage()->onCalibrateTrim();
+        } else {
+            testsDlg_t* tests = nullptr;
+            for (int i = 0; tests == nullptr && i < 5; ++i)
+                tests = qobject_cast<testsDlg_t*>(dialog_->operationsPage()->page(i));
+            ASSERT_NE(tests, nullptr);
+            tests->runPensTakingTest();
+        }
+        ASSERT_TRUE(signalled);
+        ASSERT_TRUE(processEventsUntil([this] { return dialog_->hasEnded(); }, 20000));
+        dialog_->onDestroy();
+
+        std::vector<int> commands;
+        for (const wendaroTraceEntry_t& entry : server_->trace().since(start))
+            if (entry.kind == wendaroTraceEntry_t::kind_e::in_e && entry.command > 0 && entry.command != 1 &&
+                entry.command != 12)
+                commands.push_back(entry.command);
+        ASSERT_GE(commands.size(), row.tail.size());
+        EXPECT_EQ(std::vector<int>(commands.end() - static_cast<std::ptrdiff_t>(row.tail.size()), commands.end()),
+                  row.tail);
+        if (row.procedure == procedure_e::calibrateTrim_e) {
+            // Every line drawn: each of the 14 is a pen down and a pen up.
+            EXPECT_EQ(std::count(commands.begin(), commands.end(), 150), 28);
+        }
+        EXPECT_NE(printer.machineState(), 5);
+    }
+    clearBatchDialogs();
     setMessageBoxHook({});
 }
 

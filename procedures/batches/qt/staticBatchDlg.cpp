@@ -235,7 +235,7 @@ void staticBatchDlg_t::reject()
     if (stopping_)
         return;
     if (workerRunning() && !procedure_->abortEvent().isSet()) {
-        procedure_->abortEvent().set();
+        procedure_->requestAbort();
         cancelButton_->setText(QStringLiteral("Cancelling..."));
         return;
     }
