@@ -111,19 +111,29 @@ protected:
 
     reportDev_t& device() { return *static_cast<reportDev_t*>(dialog_->device()); }
 
+    void notify(int code)
+    {
+        ASSERT_TRUE(postMessage(dialog_->hwnd(), basicComm_t::notifyMessageNumber, static_cast<WPARAM>(code),
+                                reinterpret_cast<LPARAM>(static_cast<basicComm_t*>(dialog_->device()))));
+        QCoreApplication::processEvents();
+    }
+
+    // A status without an error, one that shows the error, then the
+    // record of the server's reply.
     void errorArrives(bool automatic, std::uint32_t flags, int error, int messageCode, const std::wstring& description)
     {
         setPrintErrorsAutomatically(automatic);
+        device().setStatus(7, flags, 0);
+        notify(111);
         device().setStatus(7, flags, error);
+        notify(111);
         errorHistory_t record;
         record.messageCode = messageCode;
         record.description = description;
         record.text2 = L"Bracket";
         record.layerNumber = 42;
         device().setErrorHistory(record);
-        ASSERT_TRUE(postMessage(dialog_->hwnd(), basicComm_t::notifyMessageNumber, 138,
-                                reinterpret_cast<LPARAM>(static_cast<basicComm_t*>(dialog_->device()))));
-        QCoreApplication::processEvents();
+        notify(138);
     }
 
     std::unique_ptr<mainDlg_t> dialog_;
@@ -139,10 +149,11 @@ TEST_F(ErrorReportWidget, PrintsNothingUnlessAskedForAKnownErrorWhileBuilding)
         std::uint32_t flags;
         int error;
         int messageCode;
-    } cases[] = {{"automatic printing off", false, building, 5, 21},
-                 {"not building", true, 0x1ff, 5, 21},
+    } cases[] = {{"automatic printing off", false, building, 21, 21},
+                 {"not building", true, 0x1ff, 21, 21},
                  {"no machine error", true, building, 0, 21},
-                 {"unknown message", true, building, 5, 89}};
+                 {"unknown message", true, building, 89, 89},
+                 {"the record of another error", true, building, 22, 21}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         errorArrives(c.automatic, c.flags, c.error, c.messageCode, L"Head did not reach its sensor");
@@ -169,7 +180,7 @@ TEST_F(ErrorReportWidget, PrintsTheReportWithALongWordOnItsOwnLine)
     for (const std::string& pdf : printedPdfs())
         std::remove(pdf.c_str());
 
-    errorArrives(true, building, 5, 21, word);
+    errorArrives(true, building, 21, 21, word);
     const std::vector<std::string> lines = linesOfTheOnlyPdf();
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "Error Report For Machine #7");
