@@ -1,7 +1,9 @@
 // The printed reports as they come out: PDF files in the prefix's PDF
 // folder, read back with pdftotext.
 #include "machine/errorHistory.h"
+#include "platform/paths.h"
 #include "platform/prefix.h"
+#include "platform/printerSetting.h"
 #include "platform/process.h"
 #include "platform/qt/printDialogHook.h"
 #include "platform/qt/printJob.h"
@@ -13,13 +15,17 @@
 #include "technician/tovrikApp.h"
 #include "tests/support/closedPort.h"
 #include "tests/support/printedPdf.h"
+#include "tests/support/scriptedMessageBox.h"
 #include "tests/support/tempPrefix.h"
+#include "tests/support/writeLimit.h"
 #include "tests/technician/technicianTestDevices.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -35,11 +41,28 @@ protected:
     void TearDown() override { setPrintDialogHook({}); }
 };
 
+// Every file in the PDF folder, whatever its name.
+std::set<std::string> filesInThePrintFolder()
+{
+    std::set<std::string> files;
+    const std::optional<std::string> folder = resolvePath(printerSetting().pdfFolder);
+    std::error_code error;
+    if (folder)
+        for (const auto& entry : std::filesystem::directory_iterator(*folder, error))
+            files.insert(entry.path().filename().string());
+    return files;
+}
+
+constexpr const wchar_t* parametersNotWritten =
+    L"Cannot print Parameters List.\r\nError: The file size exceeds the limit allowed and cannot be saved.\r\n";
+
 struct dialogCase_t {
     const char* what;
     const wchar_t* printerName;  // empty: the PDF folder
     bool answer;                 // the print dialog's
     bool printed;
+    long writeLimit = -1;       // bytes a file may hold; -1 no limit
+    const wchar_t* box = nullptr;  // the one box shown
 };
 
 TEST_F(PrintedReportsWidget, ParameterListIsPrintedOnlyAfterOkOnAPrinterThatIsThere)
@@ -48,7 +71,9 @@ TEST_F(PrintedReportsWidget, ParameterListIsPrintedOnlyAfterOkOnAPrinterThatIsTh
         {L"DZ Sensor-To-Iron", L"-2.100 mm"}, {L"Trim Y initial", L"1.500 mm"}, {L"Tool 9 DZ", L"0.250 mm"}};
     const dialogCase_t cases[] = {{"OK", L"", true, true},
                                   {"Cancel", L"", false, false},
-                                  {"no such printer", L"No Such Printer 4711", true, false}};
+                                  {"no such printer", L"No Such Printer 4711", true, false},
+                                  {"a partial write", L"", true, false, 8192, parametersNotWritten},
+                                  {"0 bytes free", L"", true, false, 0, parametersNotWritten}};
     for (const dialogCase_t& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(setConfigValue(L"printer", L"name", c.printerName));
@@ -57,10 +82,20 @@ TEST_F(PrintedReportsWidget, ParameterListIsPrintedOnlyAfterOkOnAPrinterThatIsTh
             ++asked;
             return c.answer;
         });
-        printParameterList(nullptr, 12, rows);
+        scriptedMessageBox_t boxes;
+        if (c.box != nullptr)
+            boxes.expect(c.box, MB_OK | MB_ICONERROR, IDOK);
+        const std::set<std::string> before = filesInThePrintFolder();
+        {
+            const writeLimit_t limit(c.writeLimit);
+            EXPECT_EQ(limit.active(), c.writeLimit >= 0);
+            printParameterList(nullptr, 12, rows);
+        }
         EXPECT_EQ(asked, *c.printerName == L'\0' ? 1 : 0);
+        EXPECT_EQ(boxes.shown().size(), c.box != nullptr ? 1u : 0u);
         if (!c.printed) {
             EXPECT_TRUE(printedPdfs().empty());
+            EXPECT_EQ(filesInThePrintFolder(), before) << "a file was left behind";
             continue;
         }
         const std::vector<std::string> lines = linesOfTheOnlyPdf();
@@ -72,6 +107,8 @@ TEST_F(PrintedReportsWidget, ParameterListIsPrintedOnlyAfterOkOnAPrinterThatIsTh
         EXPECT_EQ(lines[4], "Software Version 2.0");
         EXPECT_EQ(lines[5].rfind("Date of print: ", 0), 0u) << lines[5];
         EXPECT_NE(printedPdfs()[0].find("/Parameters List 2"), std::string::npos);
+        // Larger than the partial write's limit: that row cuts a document.
+        EXPECT_GT(std::filesystem::file_size(printedPdfs()[0]), 8192u);
         std::remove(printedPdfs()[0].c_str());
     }
 }
