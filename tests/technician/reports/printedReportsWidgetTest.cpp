@@ -229,4 +229,20 @@ TEST_F(ErrorReportWidget, PrintsTheReportWithALongWordOnItsOwnLine)
     EXPECT_NE(printedPdfs()[0].find("/Tovrik Error Details 2"), std::string::npos);
 }
 
+TEST_F(ErrorReportWidget, AReportThatCannotBeWrittenIsSaidAndLeavesNoFile)
+{
+    scriptedMessageBox_t boxes;
+    boxes.expect(L"Cannot print Tovrik Error Details.\r\nError: The file size exceeds the limit allowed and cannot be "
+                 L"saved.\r\n",
+                 MB_OK | MB_ICONERROR, IDOK);
+    const std::set<std::string> before = filesInThePrintFolder();
+    {
+        const writeLimit_t diskFull(0);
+        ASSERT_TRUE(diskFull.active());
+        errorArrives(true, building, 21, 21, L"Head did not reach its sensor");
+    }
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(filesInThePrintFolder(), before);
+}
+
 }  // namespace
