@@ -316,7 +316,8 @@ void mainDlg_t::onConnectionStatus()
     device_->requestLayerRecords(10);
 
     const machineStatus_t status = device_->getStatus();
-    if (errorReports_.onStatus(status.machineID(), status.errorNumber(), status.hasFlag(machineStatus_t::flagBuilding)))
+    const bool building = status.hasFlag(machineStatus_t::flagBuilding);
+    if (errorReports_.onStatus(status.machineID(), status.errorNumber(), building))
         device_->requestErrorHistory();
 
     const std::int32_t state = device_->getMachineState();

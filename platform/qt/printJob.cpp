@@ -111,7 +111,8 @@ bool printJob_t::finishDocument()
         failFile(EIO);
         return false;
     }
-    if (!replaceFileAtomically(targetPdf_, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+    const std::string document(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (!replaceFileAtomically(targetPdf_, document)) {
         failFile(errno);
         // Nothing of it stays: the reservation goes with the document.
         if (!reservedPdf_.empty())

@@ -7,7 +7,6 @@
 #include "standins/notepad/textFile.h"
 
 #include <QFontDatabase>
-#include <QPainter>
 #include <QTextDocument>
 #include <cerrno>
 
@@ -28,7 +27,8 @@ bool printTextFile(const std::wstring& path, std::wstring& failure)
     errno = 0;
     const std::optional<decodedText_t> loaded = readTextFile(path);
     if (!loaded) {
-        failure = withErrorText(L"Cannot open " + path + L".", errnoToSystemError(errno != 0 ? errno : ENOENT));
+        const int err = errno != 0 ? errno : ENOENT;
+        failure = withErrorText(L"Cannot open " + path + L".", errnoToSystemError(err));
         return false;
     }
     const std::wstring name = getFileName(path);

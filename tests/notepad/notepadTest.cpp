@@ -134,7 +134,8 @@ TEST_F(NotepadWidget, PrintingSaysWhetherTheDocumentWentOutAndLeavesNoPartOfOne)
         // Nothing else either: no temporary file of a document cut short.
         std::size_t left = 0;
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(linuxPathOf(printerSetting().pdfFolder), error))
+        const std::string folder = linuxPathOf(printerSetting().pdfFolder);
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
             left += entry.path().extension() == ".txt" ? 0 : 1;
         EXPECT_EQ(left, 0u);
         if (c.says != nullptr) {

@@ -252,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
                          const auto asked = [](const wendaroTraceEntry_t& e) {
                              return e.kind == wendaroTraceEntry_t::kind_e::in_e && e.hasWord(L"ERRORLOGINFO");
                          };
-                         ASSERT_TRUE(processEventsUntil([&] { return t.server_->trace().count(asked, mark) > 0; }));
+                         ASSERT_TRUE(
+                             processEventsUntil([&] { return t.server_->trace().count(asked, mark) > 0; }));
                          t.printer().clearError();
                          ASSERT_TRUE(waitUntil([&] { return t.status().errorNumber() == 0; }, 30s));
                      },
