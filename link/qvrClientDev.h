@@ -57,6 +57,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,6 +181,9 @@ public:
 
     // --- getters (copies under the lock) ----------------------------------------
     errorHistory_t getErrorHistory();
+    // The record stored since the last take, once: a reply that carried no
+    // record leaves nothing to take.
+    std::optional<errorHistory_t> takeErrorHistory();
     std::vector<machineHostIDname_t> getServerMachines();
     std::pair<std::wstring, std::wstring> getLogFileNames();
     std::wstring getMachineLogText();
@@ -371,6 +375,7 @@ private:
     std::wstring extraVersionText_;
     std::uint32_t queueChangeCount_ = 0;
     errorHistory_t errorHistory_;
+    bool errorHistoryTaken_ = true;
     qvrClientSocket_t* socket_ = nullptr;
     std::uint32_t lastContactTick_ = 0;
     bool controlAccess_ = false;

@@ -499,6 +499,7 @@ void qvrClientDev_t::setErrorHistory(const errorHistory_t& record)
 {
     lockGuard_t guard(lock);
     errorHistory_ = record;
+    errorHistoryTaken_ = false;
 }
 
 void qvrClientDev_t::setServerMachines(const std::vector<machineHostIDname_t>& machines)
@@ -560,6 +561,15 @@ void qvrClientDev_t::readQueueInfo(inputStream_t& in)
 errorHistory_t qvrClientDev_t::getErrorHistory()
 {
     lockGuard_t guard(lock);
+    return errorHistory_;
+}
+
+std::optional<errorHistory_t> qvrClientDev_t::takeErrorHistory()
+{
+    lockGuard_t guard(lock);
+    if (errorHistoryTaken_)
+        return std::nullopt;
+    errorHistoryTaken_ = true;
     return errorHistory_;
 }
 

@@ -38,6 +38,7 @@ constexpr errorText_t kTexts[] = {
     {183, L"Cannot create a file when that file already exists.\r\n"},
     {193, L"%1 is not a valid Win32 application.\r\n"},
     {206, L"The filename or extension is too long.\r\n"},
+    {223, L"The file size exceeds the limit allowed and cannot be saved.\r\n"},
     {234, L"More data is available.\r\n"},
     {259, L"No more data is available.\r\n"},
     {267, L"The directory name is invalid.\r\n"},
@@ -100,6 +101,7 @@ DWORD errnoToSystemError(int err) {
     case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
     case ENOSPC:
     case EDQUOT: return ERROR_DISK_FULL;
+    case EFBIG: return ERROR_FILE_TOO_LARGE;
     case EMFILE:
     case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
     case EBADF: return ERROR_INVALID_HANDLE;

@@ -325,12 +325,9 @@ void mainDlg_t::onConnectionStatus()
     device_->requestLayerRecords(10);
 
     const machineStatus_t status = device_->getStatus();
-    if (status.errorNumber() == 0) {
-        errorLogWanted_ = true;
-    } else if (errorLogWanted_) {
-        errorLogWanted_ = false;
+    const bool building = status.hasFlag(machineStatus_t::flagBuilding);
+    if (errorReports_.onStatus(status.machineID(), status.errorNumber(), building))
         device_->requestErrorHistory();
-    }
 
     const std::int32_t state = device_->getMachineState();
     if (titlePending_) {
@@ -354,7 +351,8 @@ void mainDlg_t::onConnectionStatus()
 
 void mainDlg_t::onCurrentMachineChanged()
 {
-    errorLogWanted_ = true;
+    // The error reports go by what the statuses show: a new name alone
+    // does not make the error that stands a new one.
     titlePending_ = true;
     releasePending_ = false;
     if (installation_ != nullptr)
@@ -369,23 +367,22 @@ void mainDlg_t::onCurrentMachineChanged()
 
 void mainDlg_t::printErrorReport()
 {
+    // A reply without a record leaves nothing to take, rather than the
+    // record of an earlier error.
+    const std::optional<errorHistory_t> record = device_->takeErrorHistory();
+    const std::optional<errorReportTracker_t::occurrence_t> occurrence = errorReports_.onReply(record);
     // Only an error met while building is worth paper, and only when the
     // technician asked for it on the logs page.
-    constexpr std::uint32_t buildingFlag = 0x200;
-    if (!device_->getStatus().hasFlag(buildingFlag) || !printErrorsAutomatically())
-        return;
-    const errorHistory_t record = device_->getErrorHistory();
-    const machineStatus_t status = device_->getStatus();
-    if (status.errorNumber() == 0)
+    if (!occurrence || !occurrence->building || !printErrorsAutomatically())
         return;
     errorReportTexts_t texts;
-    texts.errorText = device_->getMessageText(record.messageCode);
+    texts.errorText = device_->getMessageText(record->messageCode);
     if (texts.errorText == L"Unknown")
         return;
-    texts.machineNumber = status.machineID();
-    texts.description = record.description;
-    texts.modelName = record.modelName();
-    texts.layerNumber = record.layerNumber;
+    texts.machineNumber = occurrence->machineID;
+    texts.description = record->description;
+    texts.modelName = record->modelName();
+    texts.layerNumber = record->layerNumber;
     printErrorDetails(texts);
 }
 

@@ -8,6 +8,7 @@
 // Door mode before the program ends.
 #pragma once
 #include "platform/qt/qtWindow.h"
+#include "technician/errorReportTracker.h"
 #include "technician/mainDlgTemplate.h"
 
 #include <QBrush>
@@ -123,7 +124,7 @@ private:
     int blinkIndex_ = 0;
     bool closing_ = false;
     std::uint32_t closeStart_ = 0;
-    bool errorLogWanted_ = true;
+    errorReportTracker_t errorReports_;
     bool titlePending_ = true;
     bool releasePending_ = false;
     bool otherInstancesPending_ = true;

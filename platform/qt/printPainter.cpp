@@ -5,10 +5,10 @@
 #include <QFontMetrics>
 #include <algorithm>
 
-printPainter_t::printPainter_t(printJob_t& job)
+printPainter_t::printPainter_t(printJob_t& job) : job_(job)
 {
-    QPrinter* printer = job.startDocument();
-    if (printer == nullptr || !painter_.begin(printer))
+    QPagedPaintDevice* device = job.startDocument();
+    if (device == nullptr || !painter_.begin(device))
         return;
     const QRect page = painter_.viewport();
     width_ = page.width();
@@ -55,5 +55,8 @@ int printPainter_t::printLine(int x, int y, const std::wstring& text, COLORREF c
 
 bool printPainter_t::end()
 {
-    return active() && painter_.end();
+    if (!active())
+        return false;
+    const bool ended = painter_.end();
+    return job_.finishDocument() && ended;
 }

@@ -14,7 +14,8 @@ class printJob_t;
 
 class printPainter_t {
 public:
-    // Begins the document; active() is false when the printer refused.
+    // Begins the document; active() is false when the printer refused or
+    // its file could not be made (the job's fileError says why).
     explicit printPainter_t(printJob_t& job);
     ~printPainter_t();  // ends the document when still active
     printPainter_t(const printPainter_t&) = delete;
@@ -29,10 +30,12 @@ public:
     int textWidth(const std::wstring& text) const;
     // Draws the text with its top at y in that colour; returns y.
     int printLine(int x, int y, const std::wstring& text, COLORREF colour);
-    // Ends the document; false when it failed.
+    // Ends the document and hands it to the job (a PDF file is written
+    // then); false when it failed.
     bool end();
 
 private:
+    printJob_t& job_;
     QPainter painter_;
     int width_ = 0;
     int height_ = 0;

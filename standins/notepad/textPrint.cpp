@@ -1,27 +1,51 @@
 #include "standins/notepad/textPrint.h"
 
 #include "machine/fileUtils.h"
+#include "machine/systemInfo.h"
+#include "platform/lastError.h"
 #include "platform/qt/printJob.h"
 #include "standins/notepad/textFile.h"
 
 #include <QFontDatabase>
 #include <QTextDocument>
+#include <cerrno>
 
-bool printTextFile(const std::wstring& path)
+namespace {
+
+std::wstring withErrorText(const std::wstring& text, DWORD error)
 {
+    if (error == 0)
+        return text;
+    setLastError(error);
+    return text + L"\r\nError: " + lastErrorText();
+}
+
+}  // namespace
+
+bool printTextFile(const std::wstring& path, std::wstring& failure)
+{
+    errno = 0;
     const std::optional<decodedText_t> loaded = readTextFile(path);
-    if (!loaded)
+    if (!loaded) {
+        const int err = errno != 0 ? errno : ENOENT;
+        failure = withErrorText(L"Cannot open " + path + L".", errnoToSystemError(err));
         return false;
-    printJob_t job(getFileName(path));
-    QPrinter* printer = job.startDocument();
-    if (printer == nullptr)
-        return false;
-    QTextDocument document;
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(10);
-    document.setDefaultFont(font);
-    document.setPlainText(QString::fromStdWString(loaded->text));
-    // The document paginates and numbers the pages; its text stays text.
-    document.print(printer);
-    return true;
+    }
+    const std::wstring name = getFileName(path);
+    printJob_t job(name);
+    QPagedPaintDevice* device = job.startDocument();
+    bool printed = device != nullptr;
+    if (printed) {
+        QTextDocument document;
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSize(10);
+        document.setDefaultFont(font);
+        document.setPlainText(QString::fromStdWString(loaded->text));
+        // The document paginates and numbers the pages; its text stays text.
+        document.print(device);
+        printed = job.finishDocument();
+    }
+    if (!printed)
+        failure = withErrorText(L"Cannot print " + name + L".", job.fileError());
+    return printed;
 }

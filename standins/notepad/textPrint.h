@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
-// A file that does not open prints nothing; so does a printer that cannot
-// be reached. True when a document went out.
-bool printTextFile(const std::wstring& path);
+// True when the document went out whole. Otherwise nothing is left of it
+// and `failure` says why: the file did not open, the printer cannot be
+// reached, or its PDF file could not be written (with the system's error
+// text).
+bool printTextFile(const std::wstring& path, std::wstring& failure);

@@ -6,19 +6,19 @@
 #include "platform/qt/printPainter.h"
 #include "technician/reports/pageDrawing.h"
 #include "technician/reports/parameterListLayout.h"
+#include "technician/reports/printedDocument.h"
 
 void printParameterList(QWidget* parent, int machineNumber,
                         const std::vector<std::pair<std::wstring, std::wstring>>& rows)
 {
     printJob_t job(L"Parameters List");
-    if (!job.askUser(parent))
+    if (!job.askUser(parent)) {
+        // Cancel says nothing; a PDF folder that cannot be made does.
+        tellPrintFailure(job);
         return;
-    printPainter_t painter(job);
-    if (!painter.active())
-        return;
-    const printedPage_t page =
-        layoutParameterList(painter.width(), painter.height(), machineNumber, rows,
-                            versionToText(qvrClientSocket_t::clientVersion), printDateTime());
-    drawPrintedPage(painter, page);
-    painter.end();
+    }
+    printOnePage(job, [&](printPainter_t& painter) {
+        return layoutParameterList(painter.width(), painter.height(), machineNumber, rows,
+                                   versionToText(qvrClientSocket_t::clientVersion), printDateTime());
+    });
 }

@@ -1,14 +1,20 @@
 #include "platform/files.h"
+#include "platform/printerSetting.h"
 #include "platform/process.h"
 #include "standins/notepad/notepadArgs.h"
 #include "standins/notepad/notepadWindow.h"
 #include "standins/notepad/textFileCodec.h"
 #include "tests/support/printedPdf.h"
+#include "tests/support/programProcess.h"
 #include "tests/support/tempPrefix.h"
 #include "tests/support/waitUntil.h"
+#include "tests/support/writeLimit.h"
 
 #include <QPlainTextEdit>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +85,63 @@ TEST_F(NotepadWidget, PrintsAFileWhosePathHasRunsOfBlanksAndNothingForAMissingFi
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "10:02:11 Layer 12 done");
     EXPECT_EQ(lines[1], "10:02:40 XY HOME ERROR");
+}
+
+TEST_F(NotepadWidget, PrintingSaysWhetherTheDocumentWentOutAndLeavesNoPartOfOne)
+{
+    const std::string notepad = findProgram(windowsFolder() + L"\\NOTEPAD.EXE");
+    ASSERT_FALSE(notepad.empty()) << "NOTEPAD.EXE is not in the Windows folder";
+    ASSERT_TRUE(writeRawFile(L"C:\\Logs\\Daily.LOG", "10:02:11 Layer 12 done\r\n10:02:40 XY HOME ERROR\r\n"));
+    const struct {
+        const char* what;
+        const char* path;
+        long writeLimit;  // bytes a file may hold; -1 no limit
+        int exitCode;
+        const char* says;  // on standard error
+    } cases[] = {
+        {"printed", "C:\\Logs\\Daily.LOG", -1, 0, nullptr},
+        {"a partial write", "C:\\Logs\\Daily.LOG", 4096, 1,
+         "Cannot print Daily.LOG.\r\nError: The file size exceeds the limit allowed and cannot be saved."},
+        {"0 bytes free", "C:\\Logs\\Daily.LOG", 0, 1, nullptr},
+        {"a file that does not open", "C:\\Logs\\Missing.LOG", -1, 1,
+         "Cannot open C:\\Logs\\Missing.LOG.\r\nError: The system cannot find the file specified."},
+    };
+    const std::string output = linuxPathOf(L"C:\\notepad output.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& pdf : printedPdfs())
+            std::remove(pdf.c_str());
+        std::remove(output.c_str());
+        std::optional<programProcess_t> program;
+        {
+            // The child takes the limit with it; this process is free again
+            // once it has started.
+            const writeLimit_t limit(c.writeLimit);
+            program.emplace(notepad, programProcess_t::options_t{{"/p", c.path}, "", {}, output});
+        }
+        ASSERT_TRUE(program->started());
+        EXPECT_EQ(program->wait(60s), std::optional<int>(c.exitCode));
+        const std::vector<std::string> pdfs = printedPdfs();
+        if (c.exitCode == 0) {
+            ASSERT_EQ(pdfs.size(), 1u);
+            // Larger than the partial write's limit: that row cuts a document.
+            EXPECT_GT(std::filesystem::file_size(pdfs[0]), 4096u);
+            EXPECT_EQ(textLines(pdfText(pdfs[0])),
+                      (std::vector<std::string>{"10:02:11 Layer 12 done", "10:02:40 XY HOME ERROR", "1"}));
+            continue;
+        }
+        EXPECT_TRUE(pdfs.empty());
+        // Nothing else either: no temporary file of a document cut short.
+        std::size_t left = 0;
+        std::error_code error;
+        const std::string folder = linuxPathOf(printerSetting().pdfFolder);
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            left += entry.path().extension() == ".txt" ? 0 : 1;
+        EXPECT_EQ(left, 0u);
+        if (c.says != nullptr) {
+            EXPECT_NE(program->output().find(c.says), std::string::npos) << program->output();
+        }
+    }
 }
 
 TEST_F(NotepadWidget, AFileThatDoesNotOpenShowsAnEmptyEditorThatSavesUnderItsName)

@@ -1,7 +1,9 @@
 // The printed reports as they come out: PDF files in the prefix's PDF
 // folder, read back with pdftotext.
 #include "machine/errorHistory.h"
+#include "platform/paths.h"
 #include "platform/prefix.h"
+#include "platform/printerSetting.h"
 #include "platform/process.h"
 #include "platform/qt/printDialogHook.h"
 #include "platform/qt/printJob.h"
@@ -13,13 +15,17 @@
 #include "technician/tovrikApp.h"
 #include "tests/support/closedPort.h"
 #include "tests/support/printedPdf.h"
+#include "tests/support/scriptedMessageBox.h"
 #include "tests/support/tempPrefix.h"
+#include "tests/support/writeLimit.h"
 #include "tests/technician/technicianTestDevices.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -35,11 +41,28 @@ protected:
     void TearDown() override { setPrintDialogHook({}); }
 };
 
+// Every file in the PDF folder, whatever its name.
+std::set<std::string> filesInThePrintFolder()
+{
+    std::set<std::string> files;
+    const std::optional<std::string> folder = resolvePath(printerSetting().pdfFolder);
+    std::error_code error;
+    if (folder)
+        for (const auto& entry : std::filesystem::directory_iterator(*folder, error))
+            files.insert(entry.path().filename().string());
+    return files;
+}
+
+constexpr const wchar_t* parametersNotWritten =
+    L"Cannot print Parameters List.\r\nError: The file size exceeds the limit allowed and cannot be saved.\r\n";
+
 struct dialogCase_t {
     const char* what;
     const wchar_t* printerName;  // empty: the PDF folder
     bool answer;                 // the print dialog's
     bool printed;
+    long writeLimit = -1;       // bytes a file may hold; -1 no limit
+    const wchar_t* box = nullptr;  // the one box shown
 };
 
 TEST_F(PrintedReportsWidget, ParameterListIsPrintedOnlyAfterOkOnAPrinterThatIsThere)
@@ -48,7 +71,9 @@ TEST_F(PrintedReportsWidget, ParameterListIsPrintedOnlyAfterOkOnAPrinterThatIsTh
         {L"DZ Sensor-To-Iron", L"-2.100 mm"}, {L"Trim Y initial", L"1.500 mm"}, {L"Tool 9 DZ", L"0.250 mm"}};
     const dialogCase_t cases[] = {{"OK", L"", true, true},
                                   {"Cancel", L"", false, false},
-                                  {"no such printer", L"No Such Printer 4711", true, false}};
+                                  {"no such printer", L"No Such Printer 4711", true, false},
+                                  {"a partial write", L"", true, false, 8192, parametersNotWritten},
+                                  {"0 bytes free", L"", true, false, 0, parametersNotWritten}};
     for (const dialogCase_t& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(setConfigValue(L"printer", L"name", c.printerName));
@@ -57,10 +82,20 @@ TEST_F(PrintedReportsWidget, ParameterListIsPrintedOnlyAfterOkOnAPrinterThatIsTh
             ++asked;
             return c.answer;
         });
-        printParameterList(nullptr, 12, rows);
+        scriptedMessageBox_t boxes;
+        if (c.box != nullptr)
+            boxes.expect(c.box, MB_OK | MB_ICONERROR, IDOK);
+        const std::set<std::string> before = filesInThePrintFolder();
+        {
+            const writeLimit_t limit(c.writeLimit);
+            EXPECT_EQ(limit.active(), c.writeLimit >= 0);
+            printParameterList(nullptr, 12, rows);
+        }
         EXPECT_EQ(asked, *c.printerName == L'\0' ? 1 : 0);
+        EXPECT_EQ(boxes.shown().size(), c.box != nullptr ? 1u : 0u);
         if (!c.printed) {
             EXPECT_TRUE(printedPdfs().empty());
+            EXPECT_EQ(filesInThePrintFolder(), before) << "a file was left behind";
             continue;
         }
         const std::vector<std::string> lines = linesOfTheOnlyPdf();
@@ -72,6 +107,8 @@ TEST_F(PrintedReportsWidget, ParameterListIsPrintedOnlyAfterOkOnAPrinterThatIsTh
         EXPECT_EQ(lines[4], "Software Version 2.0");
         EXPECT_EQ(lines[5].rfind("Date of print: ", 0), 0u) << lines[5];
         EXPECT_NE(printedPdfs()[0].find("/Parameters List 2"), std::string::npos);
+        // Larger than the partial write's limit: that row cuts a document.
+        EXPECT_GT(std::filesystem::file_size(printedPdfs()[0]), 8192u);
         std::remove(printedPdfs()[0].c_str());
     }
 }
@@ -111,19 +148,29 @@ protected:
 
     reportDev_t& device() { return *static_cast<reportDev_t*>(dialog_->device()); }
 
+    void notify(int code)
+    {
+        ASSERT_TRUE(postMessage(dialog_->hwnd(), basicComm_t::notifyMessageNumber, static_cast<WPARAM>(code),
+                                reinterpret_cast<LPARAM>(static_cast<basicComm_t*>(dialog_->device()))));
+        QCoreApplication::processEvents();
+    }
+
+    // A status without an error, one that shows the error, then the
+    // record of the server's reply.
     void errorArrives(bool automatic, std::uint32_t flags, int error, int messageCode, const std::wstring& description)
     {
         setPrintErrorsAutomatically(automatic);
+        device().setStatus(7, flags, 0);
+        notify(111);
         device().setStatus(7, flags, error);
+        notify(111);
         errorHistory_t record;
         record.messageCode = messageCode;
         record.description = description;
         record.text2 = L"Bracket";
         record.layerNumber = 42;
         device().setErrorHistory(record);
-        ASSERT_TRUE(postMessage(dialog_->hwnd(), basicComm_t::notifyMessageNumber, 138,
-                                reinterpret_cast<LPARAM>(static_cast<basicComm_t*>(dialog_->device()))));
-        QCoreApplication::processEvents();
+        notify(138);
     }
 
     std::unique_ptr<mainDlg_t> dialog_;
@@ -139,10 +186,11 @@ TEST_F(ErrorReportWidget, PrintsNothingUnlessAskedForAKnownErrorWhileBuilding)
         std::uint32_t flags;
         int error;
         int messageCode;
-    } cases[] = {{"automatic printing off", false, building, 5, 21},
-                 {"not building", true, 0x1ff, 5, 21},
+    } cases[] = {{"automatic printing off", false, building, 21, 21},
+                 {"not building", true, 0x1ff, 21, 21},
                  {"no machine error", true, building, 0, 21},
-                 {"unknown message", true, building, 5, 89}};
+                 {"unknown message", true, building, 89, 89},
+                 {"the record of another error", true, building, 22, 21}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         errorArrives(c.automatic, c.flags, c.error, c.messageCode, L"Head did not reach its sensor");
@@ -169,7 +217,7 @@ TEST_F(ErrorReportWidget, PrintsTheReportWithALongWordOnItsOwnLine)
     for (const std::string& pdf : printedPdfs())
         std::remove(pdf.c_str());
 
-    errorArrives(true, building, 5, 21, word);
+    errorArrives(true, building, 21, 21, word);
     const std::vector<std::string> lines = linesOfTheOnlyPdf();
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "Error Report For Machine #7");
@@ -179,6 +227,22 @@ TEST_F(ErrorReportWidget, PrintsTheReportWithALongWordOnItsOwnLine)
     EXPECT_EQ(lines[4], "Model Name: Bracket");
     EXPECT_EQ(lines[5], "Layer #: 42");
     EXPECT_NE(printedPdfs()[0].find("/Tovrik Error Details 2"), std::string::npos);
+}
+
+TEST_F(ErrorReportWidget, AReportThatCannotBeWrittenIsSaidAndLeavesNoFile)
+{
+    scriptedMessageBox_t boxes;
+    boxes.expect(L"Cannot print Tovrik Error Details.\r\nError: The file size exceeds the limit allowed and cannot be "
+                 L"saved.\r\n",
+                 MB_OK | MB_ICONERROR, IDOK);
+    const std::set<std::string> before = filesInThePrintFolder();
+    {
+        const writeLimit_t diskFull(0);
+        ASSERT_TRUE(diskFull.active());
+        errorArrives(true, building, 21, 21, L"Head did not reach its sensor");
+    }
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(filesInThePrintFolder(), before);
 }
 
 }  // namespace
