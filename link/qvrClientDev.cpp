@@ -299,6 +299,12 @@ void qvrClientDev_t::sendPacket(const packetBuffer_t& packet)
     qvrCommDev_t::sendPacket(packet);
 }
 
+bool qvrClientDev_t::acceptsCommandsNow()
+{
+    lockGuard_t guard(lock);
+    return !refusesSendsLocked();
+}
+
 void qvrClientDev_t::sendPending()
 {
     // Takes the front's own size (a device packet, or a whole request).

@@ -3,6 +3,7 @@
 #include "platform/lastError.h"
 #include "platform/paths.h"
 #include "platform/posixFile.h"
+#include "platform/writeFaultHook.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -72,6 +73,7 @@ bool fileHandle_t::open(const std::wstring& systemPath, const std::string& mode)
         return false;
     }
     fd_ = fd;
+    linuxPath_ = *path;
     text_ = !binary;
     append_ = kind == 'a';
     readable_ = kind == 'r' || plus;
@@ -194,6 +196,11 @@ bool fileHandle_t::write(const char* data, std::size_t n) {
         return false;
     }
     if (!dropReadAhead()) return false;
+    if (const DWORD fault = writeFaultFor(linuxPath_)) {
+        setLastError(fault);
+        error_ = true;
+        return false;
+    }
     std::string translated;
     const char* bytes = data;
     std::size_t count = n;
