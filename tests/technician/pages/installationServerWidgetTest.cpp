@@ -5,6 +5,7 @@
 #include "link/qvrClientDev.h"
 #include "machine/parameterChangeRefused.h"
 #include "platform/process.h"
+#include "platform/qt/fileDialogHook.h"
 #include "platform/qt/processEventsUntil.h"
 #include "standins/wendaro/wendaroServer.h"
 #include "technician/mainDlg.h"
@@ -137,7 +138,9 @@ TEST_F(InstallationServerWidget, ChangeAnsweredAfterTheServerDiedIsRefused)
     EXPECT_EQ(memoryZAbsZero(), machineZAbsZero);
     QCoreApplication::processEvents();
     EXPECT_EQ(shownZAbsZero(), L"145.9mm");
-    EXPECT_EQ(readRawFile(parametersFile).value_or(""), fileBefore);
+    // Compared whole (a dump of 17 KB would say nothing more on failure).
+    EXPECT_TRUE(readRawFile(parametersFile).value_or("") == fileBefore);
+    EXPECT_TRUE(fileHoldsMachineValue());
 }
 
 // The change was queued, but the link went before it reached the printer:
@@ -169,6 +172,55 @@ TEST_F(InstallationServerWidget, ChangeLostWithTheOldQueueIsReadBackFromThePrint
         return memoryZAbsZero() == machineZAbsZero && shownZAbsZero() == L"145.9mm" && fileHoldsMachineValue();
     }, 30000)) << memoryZAbsZero();
     EXPECT_EQ(server_->printer(machine).memoryWord(zAbsZeroWord), machineZAbsZero);
+}
+
+// With the link down, "Restore Factory Parameters..." and "Update Machine
+// Parameters..." are refused before anything is stored: the memory, the
+// page and the machine's file keep the machine's values.
+TEST_F(InstallationServerWidget, RestoreAndUpdateWhileTheLinkIsDownChangeNothing)
+{
+    // A clean file that would change a parameter the page does not list.
+    std::string update = readRawFile(parametersFile).value_or("");
+    const std::string wait = "Miliseconds to wait before feeding media when media-lower sensor turns on;ms\r\n";
+    const std::size_t at = update.find(wait + "600\r\n");
+    ASSERT_NE(at, std::string::npos);
+    update.replace(at + wait.size(), 3, "700");
+    ASSERT_TRUE(writeRawFile(L"C:/update.TXT", update));
+    const std::string fileBefore = readRawFile(parametersFile).value_or("");
+
+    server_->stop();
+    ASSERT_TRUE(processEventsUntil([this] { return !device().isConnected(); }));
+    struct action_t {
+        const char* name;
+        std::vector<expectedBox_t> boxes;
+        void (installationDlg_t::*handler)();
+    };
+    const expectedBox_t refused{parameterChangeRefusedText, false, std::nullopt, MB_OK | MB_ICONERROR, IDOK};
+    const action_t actions[] = {
+        {"restore",
+         {{L"This operation will restore the values of the listed parameters. ARE YOU SURE?", false, std::nullopt,
+           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDYES},
+          refused},
+         &installationDlg_t::onRestoreFactory},
+        {"update", {refused}, &installationDlg_t::onUpdateMachineParameters},
+    };
+    setFileDialogHook([](const fileDialogRequest_t&) -> std::optional<std::wstring> { return L"C:/update.TXT"; });
+    for (const action_t& action : actions) {
+        SCOPED_TRACE(action.name);
+        scriptedMessageBox_t boxes;
+        for (const expectedBox_t& box : action.boxes)
+            boxes.expect(box);
+        (page_->*action.handler)();
+        EXPECT_EQ(boxes.remaining(), 0u);
+        std::vector<std::int32_t> memory(1024);
+        device().getParameterMemory(memory.data());
+        EXPECT_EQ(memory[15], 600);
+        EXPECT_EQ(memory[zAbsZeroWord], machineZAbsZero);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownZAbsZero(), L"145.9mm");
+        EXPECT_TRUE(readRawFile(parametersFile).value_or("") == fileBefore);
+    }
+    setFileDialogHook({});
 }
 
 }  // namespace
