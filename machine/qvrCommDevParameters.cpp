@@ -147,7 +147,8 @@ bool qvrCommDev_t::sendParameter(std::int32_t index, std::int32_t value, std::ui
         parameters[index] = value;
         restartReadIfActive();
     }
-    if (newlyOpened)
+    // The list is saved for a change made by hand (flag 1), as before.
+    if (newlyOpened && flag != 0)
         saveOpenedParams();
     return true;
 }
