@@ -316,6 +316,12 @@ bool qvrClientDev_t::flushQueue(DWORD ms)
     return queue.waitUntil(ms, [&] { return queue.hasLeft(last); });
 }
 
+bool qvrClientDev_t::acceptsCommandsNow()
+{
+    lockGuard_t guard(lock);
+    return !refusesSendsLocked();
+}
+
 void qvrClientDev_t::sendPending()
 {
     // Takes the front's own size (a device packet, or a whole request).

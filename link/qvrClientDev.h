@@ -138,6 +138,8 @@ public:
     // own traffic (status polls, the pending hand-over) still waits for
     // the connection.
     void sendPacket(const packetBuffer_t& packet) override;
+    // What sendPacket would do with a packet from this thread now.
+    bool acceptsCommandsNow() override;
 
     // --- machine commands -------------------------------------------------------
     // Command 129, Z axis, to "Z Safe Pos" + the status int at byte 16 +

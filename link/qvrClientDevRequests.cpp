@@ -361,18 +361,23 @@ void qvrClientDev_t::setMachineID(std::int32_t id)
     if (id < 1)
         return;
     const machineParam_t* idParam = findParameter(0, L"Machine ID");
-    lockGuard_t guard(lock);
-    parameters[idParam != nullptr ? idParam->index() : 0] = id;
-    const std::uint32_t previous = status.machineID();
-    status.setMachineID(static_cast<std::uint32_t>(id));
-    bool existed = false;
-    createFolder(getMachineFolder(), &existed);
-    createMachineFolders();
-    if (!existed)
-        saveParametersFile();
-    // Either way the memory now holds what the machine's files say.
-    loadMachineParameters();
-    status.setMachineID(previous);
+    bool saved = true;
+    {
+        lockGuard_t guard(lock);
+        parameters[idParam != nullptr ? idParam->index() : 0] = id;
+        const std::uint32_t previous = status.machineID();
+        status.setMachineID(static_cast<std::uint32_t>(id));
+        bool existed = false;
+        createFolder(getMachineFolder(), &existed);
+        createMachineFolders();
+        if (!existed)
+            saved = writeParametersFile(getParametersFilePath(), nullptr, L"");
+        // Either way the memory now holds what the machine's files say.
+        loadMachineParameters();
+        status.setMachineID(previous);
+    }
+    // Said outside the lock, which the box's own thread may need.
+    settingsWriteChecked(saved);
 }
 
 bool qvrClientDev_t::openOffline(std::int32_t id)

@@ -25,8 +25,9 @@ public:
     virtual std::int32_t factoryValue() const = 0;
     virtual std::wstring formatFactoryValue() const = 0;
     // Writes the typed value to the device (which sends it to the machine and
-    // saves the parameters file). False, and nothing sent, when the text's
-    // value does not fit where it is stored or there is no device.
+    // saves the parameters file). False, and nothing sent or stored, when the
+    // text's value does not fit where it is stored, there is no device or
+    // the machine's link refused the command (it is down).
     virtual bool setFromText(const std::wstring& text) = 0;
     // Writes a value as it is stored (no round trip through a shown text,
     // which keeps six digits and shows some lengths in another unit than it

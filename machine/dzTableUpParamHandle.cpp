@@ -75,8 +75,7 @@ bool dzTableUpParamHandle_t::setValue(std::int32_t value) {
     toolTable_t tools{};
     device->getToolTable(tools.data(), nullptr);
     tools[tool_].setDzTableUp(value / 1000);
-    device->sendToolTableAndSave(tools.data());
-    return true;
+    return device->sendToolTableAndSave(tools.data());
 }
 
 void dzTableUpParamHandle_t::storeInArray(std::span<std::int32_t> words, std::int32_t value) const {

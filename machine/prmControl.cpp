@@ -111,8 +111,7 @@ bool prmControl_t::setValue(const machineParam_t& param, std::int32_t value) con
     qvrCommDev_t* device = getDevice();
     if (device == nullptr)
         return false;
-    device->setParameter(param, value, value != device->getParamValue(param));
-    return true;
+    return device->setParameter(param, value, value != device->getParamValue(param));
 }
 
 std::wstring prmControl_t::unitLabel(const machineParam_t& param) {

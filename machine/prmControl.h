@@ -58,7 +58,8 @@ public:
     static std::optional<std::int32_t> parseValueToInt(const machineParam_t& param, const std::wstring& text);
 
     // Asks the device to set the parameter, marked as opened when the value
-    // differs from its current one. False when there is no device.
+    // differs from its current one. False when there is no device or the
+    // device refused the change (its link is down): nothing changed then.
     bool setValue(const machineParam_t& param, std::int32_t value) const;
 
     // "[label]" for a unit with a label, else the unit itself.

@@ -22,6 +22,7 @@
 #include "machine/qvrHostModelInfo.h"
 #include "machine/toolInfo.h"
 #include "platform/posixFile.h"
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -136,21 +137,30 @@ public:
     void requestParameterChunk(std::int32_t offset);
     void restartReadIfActive();
     bool isParameterReadActive();
-    void sendParameter(std::int32_t index, std::int32_t value, std::uint8_t flag, bool markOpened);
-    // Stores and logs a changed value, then always sends it and saves the file.
-    void setParameter(const machineParam_t& param, std::int32_t value, bool markOpened);
-    void sendParameterOf(const machineParam_t& param, bool markOpened);
-    void sendParameterAt(std::int32_t index, bool markOpened);
-    void sendAllParameters();
-    void writeParameterBlock(std::int32_t wordIndex, std::int32_t byteCount, const void* data);
+    // Whether a command given now reaches the queue (a client device refuses
+    // them while its link is down); true for a device without a link.
+    virtual bool acceptsCommandsNow();
+    // The writers below store a value in the current memory only when its
+    // command was queued for the machine. False when the link refused it:
+    // then nothing changed (memory, opened marks, files), and the caller
+    // says so.
+    bool sendParameter(std::int32_t index, std::int32_t value, std::uint8_t flag, bool markOpened);
+    // Sends the value, then stores and logs it and saves the file.
+    bool setParameter(const machineParam_t& param, std::int32_t value, bool markOpened);
+    bool sendParameterOf(const machineParam_t& param, bool markOpened);
+    bool sendParameterAt(std::int32_t index, bool markOpened);
+    // Refused whole while the link is down; a link lost on the way leaves
+    // what went out before it.
+    bool sendAllParameters();
+    bool writeParameterBlock(std::int32_t wordIndex, std::int32_t byteCount, const void* data);
     // Sets the opened bit of the index; saves the opened list when it was clear and save is set.
     std::int32_t markOpened(std::int32_t index, std::int32_t value, bool save);
 
     // Tool and glue tables ("memory" null: the current memory).
     void getToolTable(toolInfo_t* out12, const std::int32_t* memory = nullptr);
     void setToolTable(const toolInfo_t* tools12, std::int32_t* memory = nullptr);
-    void sendToolTable(const toolInfo_t* tools12 = nullptr);
-    void sendToolTableAndSave(const toolInfo_t* tools12);
+    bool sendToolTable(const toolInfo_t* tools12 = nullptr);
+    bool sendToolTableAndSave(const toolInfo_t* tools12);
     // The whole glue region as the machine stores it, in the form of the
     // embedded version: 1024 bytes (compact) or 2048 bytes (full).
     void getGlueTable(std::vector<std::uint8_t>& out, const std::int32_t* memory = nullptr);
@@ -160,7 +170,7 @@ public:
     std::vector<glueProfile_t> getGlueProfiles();
     void setGlueProfiles(const std::vector<glueProfile_t>& profiles, bool save);
     void setGlueProfile(const glueProfile_t& profile, bool save);
-    void sendGlueProfiles();
+    bool sendGlueProfiles();
 
     // Parameters files of the machine's Settings folder.
     bool writeParametersFile(const std::wstring& path, const std::int32_t* memory, const std::wstring& comment);
@@ -171,11 +181,15 @@ public:
     // is untouched and the text says what was wrong and where.
     std::wstring readWholeParametersFile(const std::wstring& path, std::int32_t* memory);
     // Writes the memory (the current one when null) into the machine's
-    // parameters files and reads them back; the loading reads them into the
-    // memories. Virtual, as the version file below, so that a device that
+    // parameters files and makes it the current memory (from the text the
+    // files were written from, so a file that could not be written never
+    // puts older values over the machine's); the loading reads the files
+    // into the memories. Virtual, as the version file below, so that a device that
     // keeps no files (a fuzzing harness) can replace them.
     virtual void storeMachineParameters(const std::int32_t* memory = nullptr);
     virtual void loadMachineParameters();
+    // The device's own saves of its Settings files: a failure is said
+    // (see settingsWriteChecked) and returned.
     bool saveParametersFile();
     bool saveOpenedParams();
 
@@ -238,6 +252,10 @@ protected:
     std::wstring machineFolderLocked();
     // Keeps the version in the machine's EmbeddedVersion.txt for offline use.
     virtual void rememberEmbeddedVersion(std::uint16_t version);
+    // The result of a write of the device's own files, passed on; a failure
+    // shows the system's reason in a box, once until a write succeeds
+    // again. Never called under the device lock.
+    bool settingsWriteChecked(bool written);
     std::int32_t replyTimeout();
 
     messageTable_t messages;
@@ -266,6 +284,7 @@ protected:
     // while it holds the lock learns which entry its command is.
     std::uint64_t lastQueuedEntry = 0;
     bool lastQueued = false;
+    std::atomic<bool> settingsWriteFailureSaid_{false};
     // The version file as last read while the machine's version was unknown:
     // its path, its stamp then and the answer it gave.
     struct versionFileAnswer_t {

@@ -100,16 +100,26 @@ void qvrCommDev_t::logParameterChange(const machineParam_t& param, std::int32_t 
     if (!fileExists(logFolder))
         createFolder(logFolder);
     const std::wstring logPath = logFolder + L"/" + name + L".LOG";
-    const bool isNew = !fileExists(logPath);
-    basic_longname_ofstream<wchar_t> log(logPath, std::ios_base::out | std::ios_base::app);
-    if (!log.is_open())
+    const std::string entry = wstrToStr(wstr_t() << L"ID #" << machineId << L", " << when << L" -> "
+                                                 << L"Value has changed from " << oldValue << L" to " << newValue) +
+                              "\n";
+    if (!fileExists(logPath)) {
+        // A new log comes whole, its heading with its first line, or not at
+        // all: an empty file left by a failed write would never get its
+        // heading.
+        settingsWriteChecked(replaceTextFile(logPath, wstrToStr(L"Parameter Log: " + name) + "\n\n\n" + entry));
         return;
-    if (isNew)
-        log << L"Parameter Log: " << name << L"\n\n\n";
-    log << (wstr_t() << L"ID #" << machineId << L", " << when << L" -> " << L"Value has changed from " << oldValue
-                     << L" to " << newValue)
-        << L'\n';
-    log.close();
+    }
+    bool written = false;
+    {
+        basic_longname_ofstream<char> log(logPath, std::ios_base::out | std::ios_base::app);
+        if (log.is_open()) {
+            log << entry;
+            log.close();
+            written = !log.fail();
+        }
+    }
+    settingsWriteChecked(written);
 }
 
 void qvrCommDev_t::rememberEmbeddedVersion(std::uint16_t version)

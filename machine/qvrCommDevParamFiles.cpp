@@ -3,10 +3,12 @@
 // parameters-file module, which knows the format.
 #include "machine/longnameStream.h"
 #include "machine/machineParam.h"
+#include "machine/messageBox.h"
 #include "machine/openedParams.h"
 #include "machine/parametersFile.h"
 #include "machine/qvrCommDev.h"
 #include "machine/textFileIo.h"
+#include "platform/winConstants.h"
 #include <algorithm>
 #include <span>
 
@@ -36,13 +38,35 @@ std::wstring qvrCommDev_t::readWholeParametersFile(const std::wstring& path, std
     return ::readWholeParametersFile(path, std::span<std::int32_t>(memory, memoryWords), compact);
 }
 
-bool qvrCommDev_t::saveParametersFile() { return writeParametersFile(getParametersFilePath(), nullptr, L""); }
+bool qvrCommDev_t::saveParametersFile()
+{
+    return settingsWriteChecked(writeParametersFile(getParametersFilePath(), nullptr, L""));
+}
 
 bool qvrCommDev_t::saveOpenedParams()
 {
     const std::wstring path = getOpenedParamsPath();
-    lockGuard_t guard(lock);
-    return replaceTextFile(path, openedParamsText(std::span<const std::int32_t>(parameters, memoryWords)));
+    bool written = false;
+    {
+        lockGuard_t guard(lock);
+        written = replaceTextFile(path, openedParamsText(std::span<const std::int32_t>(parameters, memoryWords)));
+    }
+    return settingsWriteChecked(written);
+}
+
+bool qvrCommDev_t::settingsWriteChecked(bool written)
+{
+    // Said with the system's reason, and once: a full disk fails every
+    // save that follows, and one box tells all there is to tell until a
+    // save goes through again. Never under the device lock, which the
+    // user-interface thread needs while the box is open.
+    if (written) {
+        settingsWriteFailureSaid_.store(false);
+        return true;
+    }
+    if (!settingsWriteFailureSaid_.exchange(true))
+        messageBox(L"", MB_OK | MB_ICONERROR);
+    return false;
 }
 
 void qvrCommDev_t::storeMachineParameters(const std::int32_t* memory)
@@ -50,31 +74,39 @@ void qvrCommDev_t::storeMachineParameters(const std::int32_t* memory)
     const bool compact = isEmbeddedVersionAtLeast1120();
     const std::wstring parametersPath = getParametersFilePath();
     const std::wstring factoryPath = getFactoryParametersPath();
+    std::string parametersText;
+    std::string factoryText;
+    bool written = false;
     {
         lockGuard_t guard(lock);
         // A copy, so that a caller's image may be the current memory itself.
         std::vector<std::int32_t> source(memory != nullptr ? memory : machineParameters,
                                          (memory != nullptr ? memory : machineParameters) + memoryWords);
         const std::uint32_t machineNumber = status.machineID();
-        ::writeParametersFile(parametersPath, source, machineNumber, compact, L"");
-        if (compact) {
-            ::writeParametersFile(factoryPath, std::span<const std::int32_t>(source).subspan(factoryBlockWord),
-                                  machineNumber, true, L"");
-        } else {
-            // Without a factory block the factory values are the built-in
-            // defaults, whose glue table is in the compact form.
-            ::writeParametersFile(factoryPath, ::getDefaultParameterTable(), machineNumber, true, L"");
-        }
+        parametersText = parametersFileText(source, machineNumber, compact, L"");
+        // Without a factory block the factory values are the built-in
+        // defaults, whose glue table is in the compact form.
+        factoryText = compact ? parametersFileText(std::span<const std::int32_t>(source).subspan(factoryBlockWord),
+                                                   machineNumber, true, L"")
+                              : parametersFileText(::getDefaultParameterTable(), machineNumber, true, L"");
+        written = replaceTextFile(parametersPath, parametersText) && replaceTextFile(factoryPath, factoryText);
         std::copy(source.begin() + openedBitmapWord, source.begin() + openedBitmapWord + 4,
                   parameters + openedBitmapWord);
     }
-    // Read back, so that the current memory holds exactly what the files say.
-    readParametersFile(parametersPath, nullptr, nullptr);
-    if (compact) {
+    settingsWriteChecked(written);
+    // The current memory takes the machine's values through the very text
+    // the files were written from, never by reading the files back: a file
+    // that could not be replaced still holds older values, which would
+    // otherwise stand in for the machine's.
+    {
         lockGuard_t guard(lock);
-        ::readParametersFile(factoryPath,
-                             std::span<std::int32_t>(parameters + factoryBlockWord, memoryWords - factoryBlockWord),
-                             true, nullptr, nullptr);
+        ::readParametersText(parametersText, std::span<std::int32_t>(parameters, memoryWords), compact,
+                             &glueProfiles, nullptr);
+        if (compact) {
+            ::readParametersText(factoryText,
+                                 std::span<std::int32_t>(parameters + factoryBlockWord, memoryWords - factoryBlockWord),
+                                 true, nullptr, nullptr);
+        }
     }
     saveOpenedParams();
 }

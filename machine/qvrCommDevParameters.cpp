@@ -111,65 +111,94 @@ bool qvrCommDev_t::isParameterReadActive()
 
 // --- writing to the machine ---------------------------------------------------
 
-void qvrCommDev_t::sendParameter(std::int32_t index, std::int32_t value, std::uint8_t flag, bool markAsOpened)
+bool qvrCommDev_t::acceptsCommandsNow() { return true; }
+
+bool qvrCommDev_t::sendParameter(std::int32_t index, std::int32_t value, std::uint8_t flag, bool markAsOpened)
 {
     if (!isWordIndex(index))
-        return;
-    std::uint8_t mark = 0;
-    if (markAsOpened)
-        mark = static_cast<std::uint8_t>(markOpened(index, value, flag != 0));
-    packetBuffer_t payload(commandPacketCapacity);
-    payload.appendShort(static_cast<std::uint32_t>(index * 4));
-    payload.appendInt(static_cast<std::uint32_t>(value));
-    payload.pushByte(flag);
-    payload.pushByte(mark);
-    sendCommand(3, &payload);
-    lockGuard_t guard(lock);
-    parameters[index] = value;
-    restartReadIfActive();
+        return false;
+    bool newlyOpened = false;
+    {
+        // The test of the queue and the store are one step: a value the
+        // link refused (it is down) never stands in the memory as if the
+        // machine held it.
+        lockGuard_t guard(lock);
+        std::uint8_t mark = 0;
+        if (markAsOpened) {
+            newlyOpened = index < 128 && (static_cast<std::uint32_t>(parameters[openedBitmapWord + index / 32]) &
+                                          (1u << (index % 32))) == 0;
+            mark = static_cast<std::uint8_t>(markOpened(index, value, false));
+        }
+        packetBuffer_t payload(commandPacketCapacity);
+        payload.appendShort(static_cast<std::uint32_t>(index * 4));
+        payload.appendInt(static_cast<std::uint32_t>(value));
+        payload.pushByte(flag);
+        payload.pushByte(mark);
+        lastQueued = false;
+        sendCommand(3, &payload);
+        if (!lastQueued) {
+            if (newlyOpened) {
+                const std::int32_t word = openedBitmapWord + index / 32;
+                parameters[word] = static_cast<std::int32_t>(static_cast<std::uint32_t>(parameters[word]) &
+                                                             ~(1u << (index % 32)));
+            }
+            return false;
+        }
+        parameters[index] = value;
+        restartReadIfActive();
+    }
+    // The list is saved for a change made by hand (flag 1), as before.
+    if (newlyOpened && flag != 0)
+        saveOpenedParams();
+    return true;
 }
 
-void qvrCommDev_t::setParameter(const machineParam_t& param, std::int32_t value, bool markAsOpened)
+bool qvrCommDev_t::setParameter(const machineParam_t& param, std::int32_t value, bool markAsOpened)
 {
     const std::int32_t index = param.index();
     if (!isWordIndex(index))
-        return;
+        return false;
     std::int32_t oldValue = 0;
-    bool changed = false;
     {
         lockGuard_t guard(lock);
         oldValue = parameters[index];
-        if (oldValue != value) {
-            parameters[index] = value;
-            changed = true;
-        }
     }
-    if (changed)
+    // Stored only once the command is on its way: refused, nothing changes.
+    if (!sendParameter(index, value, 1, markAsOpened))
+        return false;
+    if (oldValue != value)
         logParameterChange(param, oldValue);
-    sendParameterOf(param, markAsOpened);
+    saveParametersFile();
+    return true;
 }
 
-void qvrCommDev_t::sendParameterOf(const machineParam_t& param, bool markAsOpened)
+bool qvrCommDev_t::sendParameterOf(const machineParam_t& param, bool markAsOpened)
 {
     std::int32_t value = 0;
     {
         lockGuard_t guard(lock);
         if (!isWordIndex(param.index()))
-            return;
+            return false;
         value = parameters[param.index()];
     }
-    sendParameter(param.index(), value, 1, markAsOpened);
+    if (!sendParameter(param.index(), value, 1, markAsOpened))
+        return false;
     saveParametersFile();
+    return true;
 }
 
-void qvrCommDev_t::sendParameterAt(std::int32_t index, bool markAsOpened)
+bool qvrCommDev_t::sendParameterAt(std::int32_t index, bool markAsOpened)
 {
     if (const machineParam_t* param = parameterAt(index))
-        sendParameterOf(*param, markAsOpened);
+        return sendParameterOf(*param, markAsOpened);
+    return false;
 }
 
-void qvrCommDev_t::sendAllParameters()
+bool qvrCommDev_t::sendAllParameters()
 {
+    // Nothing is saved as the machine's while the machine cannot get it.
+    if (!acceptsCommandsNow())
+        return false;
     saveParametersFile();
     // The machine number is the machine's own; it is never sent.
     const machineParam_t* machineIdParam = findParameter(0, L"Machine ID");
@@ -183,20 +212,25 @@ void qvrCommDev_t::sendAllParameters()
             lockGuard_t guard(lock);
             value = parameters[i];
         }
-        sendParameter(i, value, 0, false);
+        // A link lost on the way: what went out is read back from the
+        // machine when it is up again.
+        if (!sendParameter(i, value, 0, false))
+            return false;
     }
-    sendToolTable(nullptr);
-    sendGlueProfiles();
+    return sendToolTable(nullptr) && sendGlueProfiles();
 }
 
-void qvrCommDev_t::writeParameterBlock(std::int32_t wordIndex, std::int32_t byteCount, const void* data)
+bool qvrCommDev_t::writeParameterBlock(std::int32_t wordIndex, std::int32_t byteCount, const void* data)
 {
     if (!isWordIndex(wordIndex) || data == nullptr || byteCount <= 0)
-        return;
+        return false;
     // Nothing past the end of the 4096-byte store.
     byteCount = std::min(byteCount, memoryBytes - wordIndex * 4);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     const std::int32_t blockOffset = wordIndex * 4;
+    // Under the lock, so that the link's answer for each chunk is this
+    // call's; the memory takes the block only when every chunk was queued.
+    lockGuard_t guard(lock);
     for (std::int32_t p = 0; p < byteCount; p += writeChunkBytes) {
         const std::int32_t n = std::min(writeChunkBytes, byteCount - p);
         const bool last = byteCount - p <= writeChunkBytes;
@@ -205,11 +239,14 @@ void qvrCommDev_t::writeParameterBlock(std::int32_t wordIndex, std::int32_t byte
         payload.appendShort(static_cast<std::uint32_t>(blockOffset));
         payload.appendShort(static_cast<std::uint32_t>(blockOffset + p));
         payload.append(bytes + p, n);
+        lastQueued = false;
         sendCommand(8, &payload);
+        if (!lastQueued)
+            return false;
     }
-    lockGuard_t guard(lock);
     copyIntoParameters(wordIndex, data, byteCount);
     restartReadIfActive();
+    return true;
 }
 
 std::int32_t qvrCommDev_t::markOpened(std::int32_t index, std::int32_t, bool save)
@@ -244,22 +281,27 @@ void qvrCommDev_t::setToolTable(const toolInfo_t* tools12, std::int32_t* memory)
     writeToolTable(std::span<std::int32_t>(memory != nullptr ? memory : parameters, memoryWords), tools12);
 }
 
-void qvrCommDev_t::sendToolTable(const toolInfo_t* tools12)
+bool qvrCommDev_t::sendToolTable(const toolInfo_t* tools12)
 {
     std::uint8_t bytes[paramLayout::toolTableBytes];
     {
         lockGuard_t guard(lock);
+        // Built in a copy: the memory takes the table only once it is on
+        // its way to the machine (writeParameterBlock).
+        std::vector<std::int32_t> image(parameters, parameters + memoryWords);
         if (tools12 != nullptr)
-            setToolTable(tools12, nullptr);
-        le::wordsToBytes(parameters + toolTableWord, paramLayout::toolTableBytes / 4, bytes);
+            setToolTable(tools12, image.data());
+        le::wordsToBytes(image.data() + toolTableWord, paramLayout::toolTableBytes / 4, bytes);
     }
-    writeParameterBlock(toolTableWord, paramLayout::toolTableBytes, bytes);
+    return writeParameterBlock(toolTableWord, paramLayout::toolTableBytes, bytes);
 }
 
-void qvrCommDev_t::sendToolTableAndSave(const toolInfo_t* tools12)
+bool qvrCommDev_t::sendToolTableAndSave(const toolInfo_t* tools12)
 {
-    sendToolTable(tools12);
+    if (!sendToolTable(tools12))
+        return false;
     saveParametersFile();
+    return true;
 }
 
 void qvrCommDev_t::getGlueTable(std::vector<std::uint8_t>& out, const std::int32_t* memory)
@@ -296,8 +338,7 @@ void qvrCommDev_t::setGlueProfiles(const std::vector<glueProfile_t>& profiles, b
         glueProfiles = profiles;
         std::stable_sort(glueProfiles.begin(), glueProfiles.end());
     }
-    sendGlueProfiles();
-    if (save)
+    if (sendGlueProfiles() && save)
         saveParametersFile();
 }
 
@@ -314,12 +355,11 @@ void qvrCommDev_t::setGlueProfile(const glueProfile_t& profile, bool save)
             std::stable_sort(glueProfiles.begin(), glueProfiles.end());
         }
     }
-    sendGlueProfiles();
-    if (save)
+    if (sendGlueProfiles() && save)
         saveParametersFile();
 }
 
-void qvrCommDev_t::sendGlueProfiles()
+bool qvrCommDev_t::sendGlueProfiles()
 {
     // The form is decided once for the whole operation.
     const bool compact = isEmbeddedVersionAtLeast1120();
@@ -330,15 +370,17 @@ void qvrCommDev_t::sendGlueProfiles()
         std::span<std::int32_t> region = glueRegionOf(memory, compact);
         packGlueTable(glueProfiles, region, compact);
         const std::int32_t used = glueBytesUsed(region, compact);
+        // A table that does not fit its region is not sent: there is nothing
+        // the link failed.
         if (used < 4 || used > glueRegionBytes(compact))
-            return;
+            return true;
         bytes.resize(static_cast<std::size_t>(used));
         for (std::int32_t b = 0; b < used; ++b) {
             const auto word = static_cast<std::uint32_t>(region[static_cast<std::size_t>(b / 4)]);
             bytes[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(word >> (8 * (b % 4)));
         }
     }
-    writeParameterBlock(glueTableWord, static_cast<std::int32_t>(bytes.size()), bytes.data());
+    return writeParameterBlock(glueTableWord, static_cast<std::int32_t>(bytes.size()), bytes.data());
 }
 
 // --- conversions --------------------------------------------------------------

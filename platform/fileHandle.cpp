@@ -1,5 +1,6 @@
 #include "platform/fileHandle.h"
 
+#include "platform/fileFaultHook.h"
 #include "platform/lastError.h"
 #include "platform/paths.h"
 #include "platform/posixFile.h"
@@ -72,6 +73,7 @@ bool fileHandle_t::open(const std::wstring& systemPath, const std::string& mode)
         return false;
     }
     fd_ = fd;
+    linuxPath_ = *path;
     text_ = !binary;
     append_ = kind == 'a';
     readable_ = kind == 'r' || plus;
@@ -194,6 +196,11 @@ bool fileHandle_t::write(const char* data, std::size_t n) {
         return false;
     }
     if (!dropReadAhead()) return false;
+    if (const int fault = fileFault(fileAccess_e::write_e, linuxPath_, static_cast<std::uint64_t>(rawStart_))) {
+        setLastErrorFromErrno(fault);
+        error_ = true;
+        return false;
+    }
     std::string translated;
     const char* bytes = data;
     std::size_t count = n;

@@ -35,6 +35,8 @@ public:
 private:
     bool fillBuffer();
     int fd_ = -1;
+    // The file's Linux path, for the file-fault hook.
+    std::string linuxPath_;
     bool text_ = true;
     bool append_ = false;
     bool readable_ = false;

@@ -5,6 +5,7 @@
 #include "machine/globalNames.h"
 #include "machine/machineParam.h"
 #include "machine/messageBox.h"
+#include "machine/parameterChangeRefused.h"
 #include "machine/programUtils.h"
 #include "machine/qt/dialogFunctions.h"
 #include "machine/wstr.h"
@@ -323,6 +324,7 @@ void mainDlg_t::onConnectionStatus()
     if (operations_ != nullptr)
         operations_->onStatus();
     device_->requestLayerRecords(10);
+    rereadParametersOnNewLink();
 
     const machineStatus_t status = device_->getStatus();
     const bool building = status.hasFlag(machineStatus_t::flagBuilding);
@@ -362,6 +364,17 @@ void mainDlg_t::onCurrentMachineChanged()
     if (operations_ != nullptr && operations_->buildPage() != nullptr)
         operations_->buildPage()->resetStatistics();
     refreshPages();
+    parametersAsked_ = true;
+    parametersSession_ = device_->linkSession();
+    device_->requestParameterChunk(0);
+}
+
+void mainDlg_t::rereadParametersOnNewLink()
+{
+    const std::uint64_t session = device_->linkSession();
+    if (!parametersAsked_ || session == 0 || session == parametersSession_)
+        return;
+    parametersSession_ = session;
     device_->requestParameterChunk(0);
 }
 
@@ -478,7 +491,8 @@ void mainDlg_t::onOpenDoorModeClicked()
         value &= ~openDoorBits;
     else
         value |= openDoorBits;
-    device_->setParameter(*flags, value, false);
+    if (!device_->setParameter(*flags, value, false))
+        sayParameterChangeRefused();
     showOpenDoorMode();
 }
 

@@ -114,6 +114,9 @@ private:
 
     void onConnectionStatus();        // 111
     void onCurrentMachineChanged();   // 151
+    // Asks the machine for its parameters again on a link that is not the
+    // one they were last asked on.
+    void rereadParametersOnNewLink();
     void onParametersRead();          // 108
     void showTemperature();           // 143
     void startOtherMachineInstances();  // 131
@@ -127,6 +130,13 @@ private:
     errorReportTracker_t errorReports_;
     bool titlePending_ = true;
     bool releasePending_ = false;
+    // The parameters were asked of the machine (at its first connection),
+    // on the link of this session (basicComm_t::linkSession; 0: the link was
+    // down then). A later link asks again: a change still queued when the
+    // old link went was dropped with its queue, and must not stay on the
+    // page or in the file as if the machine held it.
+    bool parametersAsked_ = false;
+    std::uint64_t parametersSession_ = 0;
     bool otherInstancesPending_ = true;
     std::array<QPixmap, 2> bitmaps_;
     QBrush temperatureBrush_;

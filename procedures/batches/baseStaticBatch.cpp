@@ -3,6 +3,7 @@
 #include "link/currentClientDevice.h"
 #include "link/qvrClientDev.h"
 #include "machine/machineParam.h"
+#include "machine/parameterChangeRefused.h"
 #include "platform/messageBoxHook.h"
 #include "platform/windowTable.h"
 
@@ -240,8 +241,13 @@ baseStaticBatch_t::stageStatus_t baseStaticBatch_t::storeParam(const wchar_t* na
     const stageStatus_t status = machineFitness();
     if (status != completed_e)
         return status;
-    if (const machineParam_t* param = device_->findParameter(-1, name))
-        device_->setParameter(*param, value, false);
+    if (const machineParam_t* param = device_->findParameter(-1, name)) {
+        // The link went since the check: the value was not stored.
+        if (!device_->setParameter(*param, value, false)) {
+            ask(parameterChangeRefusedText, MB_OK | MB_ICONERROR);
+            return aborted_e;
+        }
+    }
     return completed_e;
 }
 

@@ -52,14 +52,15 @@ std::int32_t clientDzMachine_t::factoryDz()
     return device != nullptr && param != nullptr ? device->getFactoryValue(*param) : 0;
 }
 
-void clientDzMachine_t::setDz(std::int32_t value)
+bool clientDzMachine_t::setDz(std::int32_t value)
 {
     qvrClientDev_t* device = getCurrentClientDevice();
     const machineParam_t* param = dzParam();
     if (device == nullptr || param == nullptr)
-        return;
-    device->setParameter(*param, value, false);
+        return false;
+    const bool sent = device->setParameter(*param, value, false);
     refreshMainWindow();
+    return sent;
 }
 
 bool clientDzMachine_t::buildBlock()

@@ -12,7 +12,7 @@ public:
     std::int32_t modelLayerThickness() override;
     std::int32_t dz() override;
     std::int32_t factoryDz() override;
-    void setDz(std::int32_t value) override;
+    bool setDz(std::int32_t value) override;
     bool buildBlock() override;
     void cancelBuild() override;
     void takeLink() override;

@@ -155,8 +155,7 @@ bool dzCalibrator_t::storeDz(std::int32_t value)
 {
     if (!machine_.linkHolds())
         return false;
-    machine_.setDz(value);
-    return true;
+    return machine_.setDz(value);
 }
 
 void dzCalibrator_t::stop()

@@ -27,8 +27,9 @@ public:
         virtual std::int32_t modelLayerThickness() = 0;
         virtual std::int32_t dz() = 0;
         virtual std::int32_t factoryDz() = 0;
-        // Stores and sends DZ (not marked opened) and refreshes the pages.
-        virtual void setDz(std::int32_t value) = 0;
+        // Stores and sends DZ (not marked opened) and refreshes the pages;
+        // false, and nothing stored, when the link refused the command.
+        virtual bool setDz(std::int32_t value) = 0;
         // Hands the generated calibration block to the machine; false when
         // it could not be written, and then nothing was handed over.
         virtual bool buildBlock() = 0;

@@ -10,6 +10,7 @@
 #include "machine/machineParam.h"
 #include "machine/messageBox.h"
 #include "machine/normalParamHandle.h"
+#include "machine/parameterChangeRefused.h"
 #include "machine/programUtils.h"
 #include "machine/qvrCommDev.h"
 #include "machine/units.h"
@@ -358,7 +359,10 @@ void installationDlg_t::commitEditedValue()
         baseParamHandle_t* const again = rowOfParameter(parameter);
         if (yes && again != nullptr && listGeneration_ == listBefore && deviceBefore != nullptr &&
             control_.getDevice() == deviceBefore) {
-            again->setFromText(typed);
+            // The link may have gone while the question was open: then
+            // nothing was changed, and the page keeps the machine's value.
+            if (!again->setFromText(typed))
+                sayParameterChangeRefused();
             tovrikApp().refreshMainWindow();
         }
     }
@@ -393,12 +397,20 @@ void installationDlg_t::onRestoreFactory()
 {
     if (messageBox(restoreQuestion, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
+    qvrCommDev_t* device = control_.getDevice();
+    if (device != nullptr && !device->acceptsCommandsNow()) {
+        sayParameterChangeRefused();
+        return;
+    }
     for (const auto& row : rows_) {
         const std::int32_t factory = row->factoryValue();
         // The stored value itself: a shown text keeps six digits only, and
         // the step sizes read a typed number back in another unit.
-        if (row->valueFrom(nullptr, L"") != factory)
-            row->setValue(factory);
+        if (row->valueFrom(nullptr, L"") != factory && !row->setValue(factory)) {
+            // The link went on the way: the rows after it stay as they are.
+            sayParameterChangeRefused();
+            break;
+        }
     }
     tovrikApp().refreshMainWindow();
 }
@@ -452,6 +464,11 @@ void installationDlg_t::onUpdateMachineParameters()
     for (const auto& row : rows_)
         row->storeInArray(image, row->valueFrom(nullptr, L""));
 
+    // Nothing becomes the machine's file or memory that the machine cannot get.
+    if (!device->acceptsCommandsNow()) {
+        sayParameterChangeRefused();
+        return;
+    }
     const std::wstring parametersPath = device->getParametersFilePath();
     if (!device->writeParametersFile(parametersPath, image.data(), L"")) {
         // Nothing is sent that the file does not hold.
@@ -459,7 +476,10 @@ void installationDlg_t::onUpdateMachineParameters()
         return;
     }
     device->readParametersFile(parametersPath, nullptr, nullptr);
-    device->sendAllParameters();
+    // A link lost on the way: the parameters are read from the machine
+    // again when it is back.
+    if (!device->sendAllParameters())
+        sayParameterChangeRefused();
     tovrikApp().refreshMainWindow();
 }
 

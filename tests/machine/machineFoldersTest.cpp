@@ -4,7 +4,9 @@
 #include "machine/registryUtils.h"
 #include "platform/prefix.h"
 #include "platform/process.h"
+#include "platform/fileFaultHook.h"
 #include "tests/machine/scriptedDevice.h"
+#include "tests/support/scriptedMessageBox.h"
 #include "tests/support/tempPrefix.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +147,75 @@ TEST_F(machineFoldersTest, StoredMachineParametersAreReadBackAndReloaded)
     // Bits by the parameter's own index (6 found by name); reading stops at "x".
     EXPECT_EQ(memory[764], (1 << 15) | (1 << 6));
     EXPECT_EQ(memory[765], 1 << (40 - 32));
+}
+
+// The data root's disk is full. After a restart the stale file is loaded
+// first, then the machine's own values come: they stay in the memory, the
+// failure is said once with the system's reason, the old files are left
+// whole, and a parameter log that could not be started leaves no empty
+// file behind (which would never get its heading).
+TEST_F(machineFoldersTest, SettingsWritesThatFailAreSaidOnceAndNeverReadBack)
+{
+    const machineParam_t* wait = parameterAt(15);  // "Wait Before Feeding"
+    ASSERT_NE(wait, nullptr);
+    std::vector<std::int32_t> image(::getDefaultParameterTable().begin(), ::getDefaultParameterTable().end());
+    image[15] = 650;
+    {
+        scriptedDevice_t earlier;
+        receive(earlier, statusWith(12, 7));
+        receive(earlier, infoWithVersion(1120));
+        earlier.storeMachineParameters(image.data());
+    }
+    const std::wstring parametersPath = L"C:/QVR_Printers/12/Settings/MachineParameters.txt";
+    const std::wstring logPath = L"C:/QVR_Printers/Parameters Log/Wait Before Feeding.LOG";
+    const std::string staleFile = fileText(parametersPath);
+    const std::string staleFactory = fileText(L"C:/QVR_Printers/12/Settings/Factory_Parameters.txt");
+    ASSERT_NE(staleFile.find("\r\n650\r\n"), std::string::npos);
+
+    const std::string dataRoot = linuxPathOf(L"C:/QVR_Printers");
+    struct noFaultsAtEnd_t {
+        ~noFaultsAtEnd_t() { setFileFaultHook({}); }
+    } noFaultsAtEnd;
+    setFileFaultHook([&](fileAccess_e access, const std::string& path, std::uint64_t) {
+        return access == fileAccess_e::write_e && path.rfind(dataRoot, 0) == 0 ? ENOSPC : 0;
+    });
+    scriptedDevice_t device;
+    receive(device, statusWith(12, 7));
+    receive(device, infoWithVersion(1120));
+    ASSERT_EQ(device.getParamValue(*wait), 650);  // the file, until the machine answers
+    {
+        scriptedMessageBox_t boxes;
+        boxes.expect(L"There is not enough space on the disk.\r\n", MB_OK | MB_ICONERROR, IDOK);
+        image[15] = 700;
+        device.storeMachineParameters(image.data());
+        EXPECT_EQ(device.getParamValue(*wait), 700);
+        // Sent and kept; said already, so no second box for the save or the log.
+        EXPECT_TRUE(device.setParameter(*wait, 710, true));
+        EXPECT_EQ(device.getParamValue(*wait), 710);
+        EXPECT_EQ(boxes.shown().size(), 1u);
+    }
+    EXPECT_EQ(fileText(parametersPath), staleFile);
+    EXPECT_EQ(fileText(L"C:/QVR_Printers/12/Settings/Factory_Parameters.txt"), staleFactory);
+    EXPECT_FALSE(std::filesystem::exists(linuxPathOf(logPath)));
+
+    // Room again: the next change starts the log with its heading.
+    setFileFaultHook({});
+    EXPECT_TRUE(device.setParameter(*wait, 720, true));
+    const std::string date = R"(\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d\d:\d\d)";
+    EXPECT_TRUE(std::regex_match(fileText(logPath), std::regex("Parameter Log: Wait Before Feeding\r\n\r\n\r\n"
+                                                               "ID #12, " + date + " -> Value has changed from 710 to 720\r\n")))
+        << fileText(logPath);
+    EXPECT_NE(fileText(parametersPath).find("\r\n720\r\n"), std::string::npos);
+
+    // A new failure after a save that went through is said again.
+    setFileFaultHook([&](fileAccess_e access, const std::string& path, std::uint64_t) {
+        return access == fileAccess_e::write_e && path.rfind(dataRoot, 0) == 0 ? ENOSPC : 0;
+    });
+    {
+        scriptedMessageBox_t boxes;
+        boxes.expect(L"There is not enough space on the disk.\r\n", MB_OK | MB_ICONERROR, IDOK);
+        EXPECT_TRUE(device.setParameter(*wait, 730, true));
+    }
 }
 
 TEST_F(machineFoldersTest, EmptyModelIsWrittenWholeBeforeItIsHandedOver)

@@ -3,6 +3,7 @@
 // but finds no server (its port is closed), so nothing answers.
 #include "link/currentClientDevice.h"
 #include "machine/globalNames.h"
+#include "machine/parameterChangeRefused.h"
 #include "machine/machineHostIDname.h"
 #include "machine/programUtils.h"
 #include "machine/qt/dialogFunctions.h"
@@ -220,6 +221,20 @@ TEST_F(MainDlgWidget, OpenDoorModeBoxFollowsMachineFlags)
 {
     open();
     heldCheckBox_t* box = dialog_->controls().openDoorMode;
+    std::int32_t memory[1024];
+    {
+        // No link (the port is closed): the click changes nothing and says so.
+        scriptedMessageBox_t boxes;
+        boxes.expect(parameterChangeRefusedText, MB_OK | MB_ICONERROR, IDOK);
+        device().setParameterWord(machineFlagsWord, 0xA0A0);
+        tovrikApp().refreshMainWindow();
+        box->click();
+        device().getParameterMemory(memory);
+        EXPECT_EQ(memory[machineFlagsWord], 0xA0A0);
+        EXPECT_EQ(box->checkState(), Qt::Unchecked);
+        device().clearSent();
+    }
+    device().assumeLinkUp();
     const std::vector<std::pair<std::int32_t, Qt::CheckState>> cases = {
         {0x5, Qt::Checked}, {0x1, Qt::PartiallyChecked}, {0x4, Qt::PartiallyChecked}, {0xA0A0, Qt::Unchecked}};
     for (const auto& [flags, state] : cases) {
@@ -232,7 +247,6 @@ TEST_F(MainDlgWidget, OpenDoorModeBoxFollowsMachineFlags)
     device().setParameterWord(machineFlagsWord, 0xA0A0);
     tovrikApp().refreshMainWindow();
     box->click();
-    std::int32_t memory[1024];
     device().getParameterMemory(memory);
     EXPECT_EQ(memory[machineFlagsWord], 0xA0A5);
     EXPECT_EQ(box->checkState(), Qt::Checked);
@@ -248,6 +262,7 @@ TEST_F(MainDlgWidget, OpenDoorModeBoxFollowsMachineFlags)
 TEST_F(MainDlgWidget, ClosingInOpenDoorModeSends19OnceAndEndsOnTheReply)
 {
     open();
+    device().assumeLinkUp();
     device().setParameterWord(machineFlagsWord, 0x85);
     dialog_->onCancel();
     EXPECT_TRUE(dialog_->isClosing());

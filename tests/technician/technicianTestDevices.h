@@ -9,6 +9,7 @@
 #include "machine/qvrCommDev.h"
 #include "tests/support/packetRecorder.h"
 
+#include <atomic>
 #include <cstdint>
 
 template <class base_t>
@@ -81,5 +82,25 @@ public:
     bool isSameMachine(const machineHostIDname_t&) override { return false; }
 };
 
+// A client device that a test can let queue what it is given as over a
+// link that is up, while it runs against a closed port: the dialog tests
+// look at what the program asks of a machine that is there.
+class assumedLinkClientDev_t : public qvrClientDev_t {
+public:
+    using qvrClientDev_t::qvrClientDev_t;
+    void assumeLinkUp() { assumeLinkUp_.store(true); }
+    void sendPacket(const packetBuffer_t& packet) override
+    {
+        if (assumeLinkUp_.load())
+            qvrCommDev_t::sendPacket(packet);
+        else
+            qvrClientDev_t::sendPacket(packet);
+    }
+    bool acceptsCommandsNow() override { return assumeLinkUp_.load() || qvrClientDev_t::acceptsCommandsNow(); }
+
+private:
+    std::atomic<bool> assumeLinkUp_{false};
+};
+
 using testCommDev_t = commandRecorder_t<plainCommDev_t>;
-using testClientDev_t = commandRecorder_t<qvrClientDev_t>;
+using testClientDev_t = commandRecorder_t<assumedLinkClientDev_t>;

@@ -47,12 +47,13 @@ public:
     std::int32_t modelLayerThickness() override { return modelThickness; }
     std::int32_t dz() override { return dzValue; }
     std::int32_t factoryDz() override { return factory; }
-    void setDz(std::int32_t value) override
+    bool setDz(std::int32_t value) override
     {
         if (!linkHolds())
             ++offLinkWrites;
         dzValue = value;
         dzWrites.push_back(value);
+        return true;
     }
     bool buildBlock() override
     {

@@ -1,0 +1,226 @@
+// The Software & Parameters page inside the main dialog, against the
+// machines server stand-in in process: a parameter change never shows as
+// made when it did not reach the printer, whether the link was down when
+// the change was answered or went while the change still waited to go out.
+#include "link/qvrClientDev.h"
+#include "machine/parameterChangeRefused.h"
+#include "platform/process.h"
+#include "platform/qt/fileDialogHook.h"
+#include "platform/qt/processEventsUntil.h"
+#include "standins/wendaro/wendaroServer.h"
+#include "technician/mainDlg.h"
+#include "technician/pages/installationDlg.h"
+#include "technician/tovrikApp.h"
+#include "tests/support/droppedLink.h"
+#include "tests/support/scriptedMessageBox.h"
+#include "tests/support/tempPrefix.h"
+#include "tests/support/waitUntil.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+constexpr std::uint32_t machine = 3;
+constexpr int zAbsZeroWord = 23;
+constexpr std::int32_t machineZAbsZero = 145900000;
+const std::wstring parametersFile = L"C:/QVR_Printers/3/Settings/MachineParameters.txt";
+const std::string machineValueInFile =
+    "Z Abs Zero;The height of the table when there is a magnet without model;nano,z\r\n145900000\r\n";
+
+class InstallationServerWidget : public prefixTest {
+protected:
+    void SetUp() override
+    {
+        setLauncherHook([](const std::wstring&) { return true; });
+        wendaroConfig_t config;
+        config.port = 0;
+        wendaroMachineConfig_t printer;
+        printer.printer.machineID = machine;
+        printer.printer.writeLogs = false;
+        // Below 1120 the page lists its fixed rows, "Z Abs Zero" among them.
+        printer.printer.embeddedVersion = 1119;
+        printer.name = L"Printer 3";
+        config.machines.push_back(printer);
+        server_ = std::make_unique<wendaroServer_t>(config);
+        ASSERT_TRUE(server_->start());
+
+        tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\" 3");
+        dialog_ = std::make_unique<mainDlg_t>(false);
+        dialog_->setServer(L"localhost", server_->port());
+        tovrikApp().setMainDialog(dialog_.get());
+        dialog_->onInitDialog();
+        dialog_->show();
+        page_ = dialog_->installationPage();
+        ASSERT_NE(page_, nullptr);
+        // The parameters read from the printer are on the page and in the file.
+        ASSERT_TRUE(processEventsUntil([this] { return shownZAbsZero() == L"145.9mm" && fileHoldsMachineValue(); }));
+    }
+
+    void TearDown() override
+    {
+        dialog_.reset();
+        if (server_)
+            server_->stop();
+        setLauncherHook({});
+        tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\"");
+    }
+
+    qvrClientDev_t& device() { return *dialog_->device(); }
+
+    int zAbsZeroRow() const
+    {
+        const auto rows = page_->parameterRows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].first == L"Z Abs Zero")
+                return static_cast<int>(i);
+        return -1;
+    }
+    std::wstring shownZAbsZero() const
+    {
+        const int row = zAbsZeroRow();
+        return row < 0 ? std::wstring() : page_->parameterRows()[static_cast<std::size_t>(row)].second;
+    }
+    bool fileHoldsMachineValue() const
+    {
+        const std::optional<std::string> text = readRawFile(parametersFile);
+        return text && text->find(machineValueInFile) != std::string::npos;
+    }
+    std::int32_t memoryZAbsZero()
+    {
+        std::vector<std::int32_t> memory(1024);
+        device().getParameterMemory(memory.data());
+        return memory[zAbsZeroWord];
+    }
+
+    // Types the value into the row's in-place editor and presses Enter.
+    void editZAbsZero(const QString& text)
+    {
+        const int row = zAbsZeroRow();
+        ASSERT_GE(row, 0);
+        const QRect cell = page_->list()->visualRect(page_->list()->model()->index(row, 1));
+        page_->onListClick(cell.center());
+        ASSERT_EQ(page_->editedRow(), row);
+        page_->editor()->setText(text);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(page_->editor(), &press);
+    }
+
+    std::unique_ptr<wendaroServer_t> server_;
+    std::unique_ptr<mainDlg_t> dialog_;
+    installationDlg_t* page_ = nullptr;
+};
+
+// The server dies while the question is open; Yes is then refused with a
+// box, and the memory, the page and the file keep the machine's value.
+TEST_F(InstallationServerWidget, ChangeAnsweredAfterTheServerDiedIsRefused)
+{
+    const std::string fileBefore = readRawFile(parametersFile).value_or("");
+    scriptedMessageBox_t boxes;
+    expectedBox_t question;
+    question.text = L"Change value of Z Abs Zero from 145.9mm to 1.5mm?";
+    question.style = MB_YESNO | MB_ICONQUESTION;
+    question.answer = IDYES;
+    question.whileShown = [this] {
+        server_->stop();
+        EXPECT_TRUE(waitUntil([this] { return !device().isConnected(); }));
+    };
+    boxes.expect(question);
+    boxes.expect(parameterChangeRefusedText, MB_OK | MB_ICONERROR, IDOK);
+    editZAbsZero(QStringLiteral("1.5"));
+
+    EXPECT_EQ(boxes.remaining(), 0u);
+    EXPECT_EQ(page_->editedRow(), -1);
+    EXPECT_EQ(memoryZAbsZero(), machineZAbsZero);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownZAbsZero(), L"145.9mm");
+    // Compared whole (a dump of 17 KB would say nothing more on failure).
+    EXPECT_TRUE(readRawFile(parametersFile).value_or("") == fileBefore);
+    EXPECT_TRUE(fileHoldsMachineValue());
+}
+
+// The change was queued, but the link went before it reached the printer:
+// on the new link the parameters are read again, and the page and the file
+// show what the printer holds, not the change that was lost.
+TEST_F(InstallationServerWidget, ChangeLostWithTheOldQueueIsReadBackFromThePrinter)
+{
+    // The printer stops answering: what is queued now waits.
+    wendaroFaultRule_t silent;
+    silent.word = L"CMND";
+    silent.action = wendaroFaultRule_t::action_e::noReply_e;
+    silent.times = -1;
+    const int rule = server_->faults().add(silent);
+    ASSERT_TRUE(processEventsUntil([&] { return server_->faults().actedCount(rule) >= 1; }));
+
+    {
+        scriptedMessageBox_t boxes;
+        boxes.expect(L"Change value of Z Abs Zero from 145.9mm to 1.5mm?", MB_YESNO | MB_ICONQUESTION, IDYES);
+        editZAbsZero(QStringLiteral("1.5"));
+        EXPECT_EQ(boxes.remaining(), 0u);
+    }
+    // Taken as sent: it is in the queue.
+    EXPECT_EQ(memoryZAbsZero(), 1500000);
+
+    server_->faults().clear();
+    const droppedLink_t drop(*server_);
+    ASSERT_TRUE(drop.waitForNewLink(device(), machine));
+    EXPECT_TRUE(processEventsUntil([this] {
+        return memoryZAbsZero() == machineZAbsZero && shownZAbsZero() == L"145.9mm" && fileHoldsMachineValue();
+    }, 30000)) << memoryZAbsZero();
+    EXPECT_EQ(server_->printer(machine).memoryWord(zAbsZeroWord), machineZAbsZero);
+}
+
+// With the link down, "Restore Factory Parameters..." and "Update Machine
+// Parameters..." are refused before anything is stored: the memory, the
+// page and the machine's file keep the machine's values.
+TEST_F(InstallationServerWidget, RestoreAndUpdateWhileTheLinkIsDownChangeNothing)
+{
+    // A clean file that would change a parameter the page does not list.
+    std::string update = readRawFile(parametersFile).value_or("");
+    const std::string wait = "Miliseconds to wait before feeding media when media-lower sensor turns on;ms\r\n";
+    const std::size_t at = update.find(wait + "600\r\n");
+    ASSERT_NE(at, std::string::npos);
+    update.replace(at + wait.size(), 3, "700");
+    ASSERT_TRUE(writeRawFile(L"C:/update.TXT", update));
+    const std::string fileBefore = readRawFile(parametersFile).value_or("");
+
+    server_->stop();
+    ASSERT_TRUE(processEventsUntil([this] { return !device().isConnected(); }));
+    struct action_t {
+        const char* name;
+        std::vector<expectedBox_t> boxes;
+        void (installationDlg_t::*handler)();
+    };
+    const expectedBox_t refused{parameterChangeRefusedText, false, std::nullopt, MB_OK | MB_ICONERROR, IDOK};
+    const action_t actions[] = {
+        {"restore",
+         {{L"This operation will restore the values of the listed parameters. ARE YOU SURE?", false, std::nullopt,
+           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDYES},
+          refused},
+         &installationDlg_t::onRestoreFactory},
+        {"update", {refused}, &installationDlg_t::onUpdateMachineParameters},
+    };
+    setFileDialogHook([](const fileDialogRequest_t&) -> std::optional<std::wstring> { return L"C:/update.TXT"; });
+    for (const action_t& action : actions) {
+        SCOPED_TRACE(action.name);
+        scriptedMessageBox_t boxes;
+        for (const expectedBox_t& box : action.boxes)
+            boxes.expect(box);
+        (page_->*action.handler)();
+        EXPECT_EQ(boxes.remaining(), 0u);
+        std::vector<std::int32_t> memory(1024);
+        device().getParameterMemory(memory.data());
+        EXPECT_EQ(memory[15], 600);
+        EXPECT_EQ(memory[zAbsZeroWord], machineZAbsZero);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownZAbsZero(), L"145.9mm");
+        EXPECT_TRUE(readRawFile(parametersFile).value_or("") == fileBefore);
+    }
+    setFileDialogHook({});
+}
+
+}  // namespace
