@@ -16,6 +16,11 @@
 // fit in a signed 32-bit value.
 std::optional<std::int32_t> millimetresToNano(const std::wstring& text);
 
+// An arrow's relative move: the step edit's length, turned toward `sign`
+// (+1 or -1). Nothing when the step is no length, or when its move does not
+// fit in 32 bits either (-2147.483648 mm fits, its opposite does not).
+std::optional<std::int32_t> relativeMoveNano(const std::wstring& stepText, int sign);
+
 // The longest layer length the machine can be sent, in whole millimetres
 // (its nanometres still fit in 32 bits).
 inline constexpr std::int32_t maxLayerLengthMm = 2147;

@@ -2,7 +2,9 @@
 
 #include "link/currentClientDevice.h"
 #include "link/qvrClientDev.h"
+#include "machine/messageBox.h"
 #include "platform/qt/dlgItem.h"
+#include "platform/winConstants.h"
 #include "technician/controls/autoThreeStateBox.h"
 #include "technician/controls/layerLengthEdit.h"
 #include "technician/controls/transparentButton.h"
@@ -19,7 +21,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <cstdint>
-#include <limits>
+#include <optional>
 
 namespace {
 
@@ -84,6 +86,14 @@ std::wstring textOf(const QWidget* page, int id)
     return windowText(dlgItem(page, id));
 }
 
+// A typed distance or target the machine cannot be sent: the move is
+// refused aloud, so that a typo does not pass for a printer that ignores
+// the page. Nothing is sent.
+void refuseDistance()
+{
+    messageBox(L"Invalid distance specified.", MB_OK | MB_ICONSTOP);
+}
+
 }  // namespace
 
 motorsDlg_t::motorsDlg_t(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::motorsDlgTemplate>())
@@ -124,14 +134,13 @@ void motorsDlg_t::moveRelative(int buttonId)
     for (const arrow_t& arrow : arrows) {
         if (arrow.ctrlId != buttonId)
             continue;
-        const std::optional<std::int32_t> step = millimetresToNano(textOf(this, arrow.stepEditId));
-        if (!step)
+        const std::optional<std::int32_t> distance =
+            relativeMoveNano(textOf(this, arrow.stepEditId), arrow.sign);
+        if (!distance) {
+            refuseDistance();
             return;
-        // -(-2147.483648 mm) would not fit either.
-        const std::int64_t distance = static_cast<std::int64_t>(*step) * arrow.sign;
-        if (distance > std::numeric_limits<std::int32_t>::max())
-            return;
-        tovrikApp().sendCommandIfReady(128, 1, arrow.axis, 4, static_cast<std::int32_t>(distance));
+        }
+        tovrikApp().sendCommandIfReady(128, 1, arrow.axis, 4, *distance);
         return;
     }
 }
@@ -156,8 +165,10 @@ void motorsDlg_t::onMoveXYTo()
 {
     const std::optional<std::int32_t> x = millimetresToNano(ui_->xTarget->text().toStdWString());
     const std::optional<std::int32_t> y = millimetresToNano(ui_->yTarget->text().toStdWString());
-    if (!x || !y)
+    if (!x || !y) {
+        refuseDistance();
         return;
+    }
     tovrikApp().sendCommandIfReady(135, 4, *x, 4, *y);
 }
 

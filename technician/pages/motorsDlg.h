@@ -27,12 +27,15 @@ public:
     bool onInitDialog();
 
     // An arrow's relative move (command 128) by its step edit; any other id
-    // does nothing. A distance the machine cannot take sends nothing.
+    // does nothing. A step that is no length the machine can take sends
+    // nothing and says so in a box.
     void moveRelative(int buttonId) override;
     // Switches the group's motors over by the motor word of the last
     // machine information: off while powered, on while not.
     void motorPowerOff(int group);
-    // "Move XY Head To:": the X and Y edits in millimetres (command 135).
+    // "Move XY Head To:": the X and Y edits in millimetres (command 135);
+    // when either is no length the machine can take, one box and nothing
+    // sent.
     void onMoveXYTo();
     // "Idle Position": the Z table to its safe position.
     void onIdlePosition();

@@ -32,6 +32,7 @@
 #include "technician/tovrikApp.h"
 #include "tests/support/closedPort.h"
 #include "tests/support/commaDecimalLocale.h"
+#include "tests/support/scriptedMessageBox.h"
 #include "tests/support/tempPrefix.h"
 
 #include <QApplication>
@@ -239,16 +240,21 @@ TEST_F(MainDlgServerWidget, MotorsPageMovesTheSimulatedPrinter)
                dlgItemAs<QCheckBox>(motors, 1035)->checkState() == Qt::Checked;
     }));
 
-    // "Move XY Head To:" with a comma in the target sends no 135, in the C
-    // locale and in a comma-decimal one: the first 135 the printer gets is
-    // the one typed with points after them (12.5 mm, 7.25 mm).
+    // "Move XY Head To:" with a comma in the target sends no 135 and says
+    // so, in the C locale and in a comma-decimal one: the first 135 the
+    // printer gets is the one typed with points after them (12.5 mm,
+    // 7.25 mm).
     const std::uint64_t mark = printer.trace().mark();
     auto* x = dlgItemAs<QLineEdit>(motors, 1041);
     auto* y = dlgItemAs<QLineEdit>(motors, 1042);
     auto* moveTo = dlgItemAs<QPushButton>(motors, 1049);
+    scriptedMessageBox_t boxes;
+    boxes.expect(L"Invalid distance specified.", MB_OK | MB_ICONSTOP, IDOK);
     x->setText(QStringLiteral("12,5"));
     y->setText(QStringLiteral("7,25"));
     moveTo->click();
+    EXPECT_EQ(boxes.remaining(), 0u);
+    boxes.expect(L"Invalid distance specified.", MB_OK | MB_ICONSTOP, IDOK);
     {
         const commaDecimalLocale_t comma;
         const QLocale before;
@@ -258,6 +264,7 @@ TEST_F(MainDlgServerWidget, MotorsPageMovesTheSimulatedPrinter)
         moveTo->click();
         QLocale::setDefault(before);
     }
+    EXPECT_EQ(boxes.remaining(), 0u);
     x->setText(QStringLiteral("12.5"));
     y->setText(QStringLiteral("7.25"));
     moveTo->click();

@@ -272,13 +272,15 @@ TEST_F(OperationsPagesWidget, EveryButtonAndArrowPushesItsCommand)
     EXPECT_EQ(device_->codes(), (std::vector<int>{128, 1, 12, 128, 1, 12}));
 }
 
-TEST_F(OperationsPagesWidget, TypedDistancesThatAreNoNumberOrDoNotFitSendNothing)
+// A step or target that is no length the machine can take sends nothing
+// and says so in one box; one that is sends, with no box.
+TEST_F(OperationsPagesWidget, TypedDistancesThatAreNoNumberOrDoNotFitSendNothingAndSaySo)
 {
     struct case_t {
         int edit;
         int arrow;
         const char* text;
-        std::vector<int> codes;
+        std::vector<int> codes;  // empty: refused with the box
         std::int32_t distance;
     };
     const case_t cases[] = {
@@ -298,23 +300,33 @@ TEST_F(OperationsPagesWidget, TypedDistancesThatAreNoNumberOrDoNotFitSendNothing
     struct target_t {
         const char* x;
         const char* y;
-        std::vector<int> codes;
+        int enterIn;             // Enter in this edit, else a click on "Move XY Head To:"
+        std::vector<int> codes;  // empty: refused with the box
     };
     const target_t targets[] = {
-        {"3000", "10", {}},
-        {"12,5", "7,25", {}},
-        {"12.5", "7,25", {}},
-        {"12.5", "", {}},
-        {"12abc", "7.25", {}},
-        {" 12.5", "7.25 ", {135, 1, 12}},
+        {"3000", "10", 0, {}},
+        {"12,5", "7,25", 0, {}},  // both refused: still one box
+        {"12.5", "7,25", 0, {}},
+        {"12.5", "", 0, {}},
+        {"12abc", "7.25", 1041, {}},
+        {"12.5", "7.2.5", 1042, {}},
+        {" 12.5", "7.25 ", 0, {135, 1, 12}},
+        {"12.5", "7.25", 1042, {135, 1, 12}},
     };
     inner(motorsTab);
     const auto check = [&] {
+        scriptedMessageBox_t boxes;
+        const auto expectBoxIfRefused = [&](const std::vector<int>& codes) {
+            if (codes.empty())
+                boxes.expect(L"Invalid distance specified.", MB_OK | MB_ICONSTOP, IDOK);
+        };
         for (const case_t& c : cases) {
             dynamic_cast<QLineEdit*>(item(motorsTab, c.edit))->setText(QString::fromLatin1(c.text));
             device_->clearSent();
+            expectBoxIfRefused(c.codes);
             click(item(motorsTab, c.arrow));
             ASSERT_EQ(device_->codes(), c.codes) << c.text;
+            ASSERT_EQ(boxes.remaining(), 0u) << c.text;
             if (!c.codes.empty()) {
                 EXPECT_EQ(device_->packets().front().i32(2), c.distance) << c.text;
             }
@@ -322,9 +334,16 @@ TEST_F(OperationsPagesWidget, TypedDistancesThatAreNoNumberOrDoNotFitSendNothing
         for (const target_t& t : targets) {
             dynamic_cast<QLineEdit*>(item(motorsTab, 1041))->setText(QString::fromLatin1(t.x));
             dynamic_cast<QLineEdit*>(item(motorsTab, 1042))->setText(QString::fromLatin1(t.y));
+            if (t.enterIn != 0)
+                type(motorsTab, t.enterIn, QString::fromLatin1(t.enterIn == 1041 ? t.x : t.y));
             device_->clearSent();
-            click(item(motorsTab, 1049));
+            expectBoxIfRefused(t.codes);
+            if (t.enterIn != 0)
+                key(focused(), Qt::Key_Return);
+            else
+                click(item(motorsTab, 1049));
             ASSERT_EQ(device_->codes(), t.codes) << t.x << " " << t.y;
+            ASSERT_EQ(boxes.remaining(), 0u) << t.x << " " << t.y;
             if (!t.codes.empty()) {
                 EXPECT_EQ(device_->packets().front().i32(1), 12500000);
                 EXPECT_EQ(device_->packets().front().i32(5), 7250000);
