@@ -51,6 +51,11 @@ TEST_F(simPrinterThreadsTest, AwaitedActionsEndOnTheRealTimeClock)
                     ASSERT_NE(reply.type(), 13);
                 }
                 printer_->takeEvents();
+                // A client polls at its own pace. Unpaced, two pollers trace
+                // millions of entries while a move runs, and the trace's
+                // capacity (100,000) lets the move's reply go before it is
+                // looked for.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
 
