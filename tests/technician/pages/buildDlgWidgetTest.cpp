@@ -21,10 +21,10 @@
 #include "technician/mainDlg.h"
 #include "technician/pages/buildDlg.h"
 #include "technician/pages/operationsDlg.h"
-#include "technician/tovrikApp.h"
 #include "tests/support/scriptedMessageBox.h"
 #include "tests/support/tempPrefix.h"
 #include "tests/technician/pages/buildLayers.h"
+#include "tests/technician/mainDlgOnPrinter.h"
 #include "tests/technician/technicianTestDevices.h"
 
 #include <QCoreApplication>
@@ -81,8 +81,6 @@ protected:
     {
         setCurrentDevice(nullptr);
         setFileDialogHook({});
-        setLauncherHook({});
-        tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\"");
     }
 };
 
@@ -328,29 +326,22 @@ TEST_F(BuildDlgWidget, EachLampTurnsAtItsBoundary)
 }
 
 // One simulated printer, machine 1, that builds a layer every layerMs.
-wendaroConfig_t printerConfig(std::uint32_t layerMs)
+simPrinterConfig_t printerConfig(std::uint32_t layerMs)
 {
-    wendaroConfig_t config;
-    config.port = 0;
-    wendaroMachineConfig_t machine;
-    machine.printer.writeLogs = false;
-    machine.printer.actionMs = 0;
-    machine.printer.layerMs = layerMs;
-    machine.printer.layerTroublePerMille = 0;
-    config.machines.push_back(machine);
-    return config;
+    simPrinterConfig_t printer;
+    printer.writeLogs = false;
+    printer.actionMs = 0;
+    printer.layerMs = layerMs;
+    printer.layerTroublePerMille = 0;
+    return printer;
 }
 
 // The main dialog as the program runs it on machine 1 of the server (no
 // driver program started); true once that machine shows ready.
-bool openOnMachine1(mainDlg_t& dialog, const wendaroServer_t& server)
+bool openOnMachine1(mainDlgOnPrinter_t& machine)
 {
-    setLauncherHook([](const std::wstring&) { return true; });
-    tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\" 1");
-    dialog.setServer(L"localhost", server.port());
-    tovrikApp().setMainDialog(&dialog);
-    dialog.onInitDialog();
-    return processEventsUntil([&] { return dialog.device()->getMachineState() == 7; });
+    qvrClientDev_t* device = machine.open().device();
+    return processEventsUntil([&] { return device->getMachineState() == 7; });
 }
 
 // The main dialog against a simulated printer that builds a model: the
@@ -360,13 +351,13 @@ bool openOnMachine1(mainDlg_t& dialog, const wendaroServer_t& server)
 TEST_F(BuildDlgWidget, LayerRecordsReachTheUnshownPageAndAnotherMachineClearsIt)
 {
     ASSERT_TRUE(writeRawFile(modelPath, modelText(12)));
-    wendaroServer_t server(printerConfig(40));
-    ASSERT_TRUE(server.start());
+    mainDlgOnPrinter_t machine;
+    ASSERT_NO_FATAL_FAILURE(machine.serve(printerConfig(40)));
     // Layers of exactly the model's thickness.
-    server.printer(1).setMemoryWord(115, -2000000);
+    machine.printer().setMemoryWord(115, -2000000);
 
-    mainDlg_t dialog(false);
-    ASSERT_TRUE(openOnMachine1(dialog, server));
+    ASSERT_TRUE(openOnMachine1(machine));
+    mainDlg_t& dialog = machine.dialog();
     qvrClientDev_t* device = dialog.device();
 
     buildDlg_t* page = dialog.operationsPage()->buildPage();
@@ -389,7 +380,7 @@ TEST_F(BuildDlgWidget, LayerRecordsReachTheUnshownPageAndAnotherMachineClearsIt)
 
     // The model leaves the table and the device its records; then the
     // dialog hears of another machine.
-    server.printer(1).removeModel();
+    machine.printer().removeModel();
     ASSERT_TRUE(processEventsUntil([&] { return device->getLastReceivedLayerIndex() == -1; }));
     ASSERT_TRUE(postMessage(dialog.hwnd(), basicComm_t::notifyMessageNumber, 151,
                             reinterpret_cast<LPARAM>(static_cast<basicComm_t*>(device))));
@@ -410,10 +401,10 @@ TEST_F(BuildDlgWidget, LayerRecordsReachTheUnshownPageAndAnotherMachineClearsIt)
 // no statistics.
 TEST_F(BuildDlgWidget, AModelTheServerRefusesIsSaidInABox)
 {
-    wendaroServer_t server(printerConfig(40));
-    ASSERT_TRUE(server.start());
-    mainDlg_t dialog(false);
-    ASSERT_TRUE(openOnMachine1(dialog, server));
+    mainDlgOnPrinter_t machine;
+    ASSERT_NO_FATAL_FAILURE(machine.serve(printerConfig(40)));
+    ASSERT_TRUE(openOnMachine1(machine));
+    mainDlg_t& dialog = machine.dialog();
     qvrClientDev_t* device = dialog.device();
     buildDlg_t* page = dialog.operationsPage()->buildPage();
 
@@ -433,8 +424,8 @@ TEST_F(BuildDlgWidget, AModelTheServerRefusesIsSaidInABox)
         boxes.expect(L"The machines server could not add the model file. Nothing will be built.", MB_ICONSTOP, IDOK);
         dlgItemAs<QPushButton>(page, buildDlgId::build)->click();
         EXPECT_TRUE(processEventsUntil([&] { return boxes.shown().size() == 1; }));
-        EXPECT_TRUE(server.printer(1).queueList().empty());
-        EXPECT_EQ(server.printer(1).machineState(), 7);
+        EXPECT_TRUE(machine.printer().queueList().empty());
+        EXPECT_EQ(machine.printer().machineState(), 7);
         EXPECT_EQ(device->getMachineState(), 7);
         EXPECT_EQ(device->getStatus().flags() & 0x200u, 0u);
         EXPECT_EQ(page->valueText(layersInCalculation), L"");

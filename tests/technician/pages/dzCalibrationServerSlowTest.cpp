@@ -17,17 +17,16 @@
 #include "technician/pages/buildDlg.h"
 #include "technician/pages/calibrateDlg.h"
 #include "technician/pages/operationsDlg.h"
-#include "technician/tovrikApp.h"
 #include "tests/support/droppedLink.h"
 #include "tests/support/scriptedMessageBox.h"
 #include "tests/support/tempPrefix.h"
+#include "tests/technician/mainDlgOnPrinter.h"
 
 #include <QPushButton>
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,22 +58,13 @@ class DzCalibrationServerSlow : public prefixTest {
 protected:
     void serve(simPrinterConfig_t printer)
     {
-        wendaroConfig_t config;
-        config.port = 0;
         printer.machineID = machineId;
         printer.writeLogs = false;
         printer.actionMs = 0;
         printer.layerMs = 300;
         printer.layerTroublePerMille = 0;
-        config.machines.push_back(wendaroMachineConfig_t{printer, L"Calibration printer", L""});
-        server_ = std::make_unique<wendaroServer_t>(config);
-        ASSERT_TRUE(server_->start());
-        setLauncherHook([](const std::wstring&) { return true; });
-        tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\" 4");
-        main_ = std::make_unique<mainDlg_t>(false);
-        main_->setServer(L"localhost", server_->port());
-        tovrikApp().setMainDialog(main_.get());
-        main_->onInitDialog();
+        ASSERT_NO_FATAL_FAILURE(machine_.serve(printer, L"Calibration printer"));
+        main_ = &machine_.open();
         page_ = main_->operationsPage()->calibratePage();
         ASSERT_NE(page_, nullptr);
         // The block is written into the machine's folder, known with its first
@@ -84,27 +74,20 @@ protected:
             deadlineMs));
     }
 
-    void TearDown() override
-    {
-        main_.reset();
-        if (server_)
-            server_->stop();
-        setLauncherHook({});
-        tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\"");
-    }
+    void TearDown() override { machine_.stop(); }
 
     void click(int id) { dlgItemAs<QPushButton>(page_, id)->click(); }
 
     std::size_t cancels(std::uint64_t from = 0) const
     {
         const std::vector<std::uint8_t> cancel = cancelRequest();
-        return server_->trace().count(
+        return machine_.server().trace().count(
             [&](const wendaroTraceEntry_t& e) {
                 return e.kind == wendaroTraceEntry_t::kind_e::in_e && e.bytes == cancel;
             },
             from);
     }
-    std::size_t dzWrites(std::uint64_t from) { return server_->printer(machineId).trace().count(isDzWrite, from); }
+    std::size_t dzWrites(std::uint64_t from) { return machine_.printer().trace().count(isDzWrite, from); }
     // Until every packet the device holds now has been answered or dropped:
     // what the run stored before reached the printer.
     bool sentAllQueued()
@@ -116,15 +99,15 @@ protected:
     // Until the status polls of the printer have come in a few times.
     bool pollsSeen(std::uint64_t from)
     {
-        simPrinter_t& printer = server_->printer(machineId);
+        simPrinter_t& printer = machine_.printer();
         return processEventsUntil(
             [&] { return printer.trace().count([](const simTraceEntry_t& e) { return e.code == 1; }, from) >= 3; },
             deadlineMs);
     }
     bool groupEnabled() const { return dlgItem(page_, calibrateDlgId::startCalibration)->isEnabled(); }
 
-    std::unique_ptr<wendaroServer_t> server_;
-    std::unique_ptr<mainDlg_t> main_;
+    mainDlgOnPrinter_t machine_;
+    mainDlg_t* main_ = nullptr;
     calibrateDlg_t* page_ = nullptr;
 };
 
@@ -133,7 +116,7 @@ protected:
 TEST_F(DzCalibrationServerSlow, SettlesFromTheFactoryValueAndCancelsTheBlock)
 {
     serve(simPrinterConfig_t());
-    simPrinter_t& printer = server_->printer(machineId);
+    simPrinter_t& printer = machine_.printer();
     scriptedMessageBox_t boxes;
     boxes.expectContaining(L"Calibration is completed successfully.\nNew DZ Sensor-To-Iron value is: -",
                            MB_OK | MB_ICONINFORMATION, IDOK);
@@ -206,7 +189,7 @@ TEST_F(DzCalibrationServerSlow, StopWithoutARunOfItsOwnCancelsNothing)
     buildDlg_t* build = main_->operationsPage()->buildPage();
     build->setZsFile(cube);
     build->onBuild();
-    simPrinter_t& printer = server_->printer(machineId);
+    simPrinter_t& printer = machine_.printer();
     ASSERT_TRUE(processEventsUntil(
         [&] { return main_->device()->getStatus().hasFlag(dzCalibrator_t::buildingFlag); }, deadlineMs));
     click(calibrateDlgId::calibrateDz);
@@ -229,7 +212,7 @@ TEST_F(DzCalibrationServerSlow, NothingIsStoredWhileTheStopQuestionIsOpen)
     // Far from the factory DZ: every layer of the first ones asks for a step.
     config.bestDz = -1800000;
     serve(config);
-    simPrinter_t& printer = server_->printer(machineId);
+    simPrinter_t& printer = machine_.printer();
     qvrClientDev_t* device = main_->device();
     click(calibrateDlgId::calibrateDz);
     click(calibrateDlgId::startCalibration);
@@ -294,7 +277,7 @@ TEST_F(DzCalibrationServerSlow, ALostLinkEndsTheRunAndStartWorksOnTheNextLink)
     simPrinterConfig_t config;
     config.bestDz = -1800000;
     serve(config);
-    simPrinter_t& printer = server_->printer(machineId);
+    simPrinter_t& printer = machine_.printer();
     qvrClientDev_t* device = main_->device();
     scriptedMessageBox_t boxes;
     boxes.expect(L"Connection to the machine was lost. Calibration was aborted. Please cancel the model and restart "
@@ -305,7 +288,7 @@ TEST_F(DzCalibrationServerSlow, ALostLinkEndsTheRunAndStartWorksOnTheNextLink)
     ASSERT_TRUE(processEventsUntil([this] { return page_->calibrator().layer() >= 8; }, deadlineMs));
 
     const std::uint64_t from = printer.trace().mark();
-    droppedLink_t dropped(*server_);
+    droppedLink_t dropped(machine_.server());
     ASSERT_TRUE(processEventsUntil([this] { return !page_->calibrator().isRunning(); }, deadlineMs));
     EXPECT_EQ(boxes.shown().size(), 1u);
     EXPECT_FALSE(groupEnabled());

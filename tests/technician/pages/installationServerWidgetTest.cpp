@@ -10,18 +10,17 @@
 #include "standins/wendaro/wendaroServer.h"
 #include "technician/mainDlg.h"
 #include "technician/pages/installationDlg.h"
-#include "technician/tovrikApp.h"
 #include "tests/support/droppedLink.h"
 #include "tests/support/scriptedMessageBox.h"
 #include "tests/support/tempPrefix.h"
 #include "tests/support/waitUntil.h"
+#include "tests/technician/mainDlgOnPrinter.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
@@ -36,41 +35,22 @@ class InstallationServerWidget : public prefixTest {
 protected:
     void SetUp() override
     {
-        setLauncherHook([](const std::wstring&) { return true; });
-        wendaroConfig_t config;
-        config.port = 0;
-        wendaroMachineConfig_t printer;
-        printer.printer.machineID = machine;
-        printer.printer.writeLogs = false;
+        simPrinterConfig_t printer;
+        printer.machineID = machine;
+        printer.writeLogs = false;
         // Below 1120 the page lists its fixed rows, "Z Abs Zero" among them.
-        printer.printer.embeddedVersion = 1119;
-        printer.name = L"Printer 3";
-        config.machines.push_back(printer);
-        server_ = std::make_unique<wendaroServer_t>(config);
-        ASSERT_TRUE(server_->start());
-
-        tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\" 3");
-        dialog_ = std::make_unique<mainDlg_t>(false);
-        dialog_->setServer(L"localhost", server_->port());
-        tovrikApp().setMainDialog(dialog_.get());
-        dialog_->onInitDialog();
-        dialog_->show();
-        page_ = dialog_->installationPage();
+        printer.embeddedVersion = 1119;
+        ASSERT_NO_FATAL_FAILURE(machine_.serve(printer, L"Printer 3"));
+        machine_.open().show();
+        page_ = machine_.dialog().installationPage();
         ASSERT_NE(page_, nullptr);
         // The parameters read from the printer are on the page and in the file.
         ASSERT_TRUE(processEventsUntil([this] { return shownZAbsZero() == L"145.9mm" && fileHoldsMachineValue(); }));
     }
 
-    void TearDown() override
-    {
-        dialog_.reset();
-        if (server_)
-            server_->stop();
-        setLauncherHook({});
-        tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\"");
-    }
+    void TearDown() override { machine_.stop(); }
 
-    qvrClientDev_t& device() { return *dialog_->device(); }
+    qvrClientDev_t& device() { return machine_.device(); }
 
     int zAbsZeroRow() const
     {
@@ -110,8 +90,7 @@ protected:
         QApplication::sendEvent(page_->editor(), &press);
     }
 
-    std::unique_ptr<wendaroServer_t> server_;
-    std::unique_ptr<mainDlg_t> dialog_;
+    mainDlgOnPrinter_t machine_;
     installationDlg_t* page_ = nullptr;
 };
 
@@ -126,7 +105,7 @@ TEST_F(InstallationServerWidget, ChangeAnsweredAfterTheServerDiedIsRefused)
     question.style = MB_YESNO | MB_ICONQUESTION;
     question.answer = IDYES;
     question.whileShown = [this] {
-        server_->stop();
+        machine_.server().stop();
         EXPECT_TRUE(waitUntil([this] { return !device().isConnected(); }));
     };
     boxes.expect(question);
@@ -153,8 +132,8 @@ TEST_F(InstallationServerWidget, ChangeLostWithTheOldQueueIsReadBackFromThePrint
     silent.word = L"CMND";
     silent.action = wendaroFaultRule_t::action_e::noReply_e;
     silent.times = -1;
-    const int rule = server_->faults().add(silent);
-    ASSERT_TRUE(processEventsUntil([&] { return server_->faults().actedCount(rule) >= 1; }));
+    const int rule = machine_.server().faults().add(silent);
+    ASSERT_TRUE(processEventsUntil([&] { return machine_.server().faults().actedCount(rule) >= 1; }));
 
     {
         scriptedMessageBox_t boxes;
@@ -165,13 +144,13 @@ TEST_F(InstallationServerWidget, ChangeLostWithTheOldQueueIsReadBackFromThePrint
     // Taken as sent: it is in the queue.
     EXPECT_EQ(memoryZAbsZero(), 1500000);
 
-    server_->faults().clear();
-    const droppedLink_t drop(*server_);
+    machine_.server().faults().clear();
+    const droppedLink_t drop(machine_.server());
     ASSERT_TRUE(drop.waitForNewLink(device(), machine));
     EXPECT_TRUE(processEventsUntil([this] {
         return memoryZAbsZero() == machineZAbsZero && shownZAbsZero() == L"145.9mm" && fileHoldsMachineValue();
     }, 30000)) << memoryZAbsZero();
-    EXPECT_EQ(server_->printer(machine).memoryWord(zAbsZeroWord), machineZAbsZero);
+    EXPECT_EQ(machine_.printer().memoryWord(zAbsZeroWord), machineZAbsZero);
 }
 
 // With the link down, "Restore Factory Parameters..." and "Update Machine
@@ -188,7 +167,7 @@ TEST_F(InstallationServerWidget, RestoreAndUpdateWhileTheLinkIsDownChangeNothing
     ASSERT_TRUE(writeRawFile(L"C:/update.TXT", update));
     const std::string fileBefore = readRawFile(parametersFile).value_or("");
 
-    server_->stop();
+    machine_.server().stop();
     ASSERT_TRUE(processEventsUntil([this] { return !device().isConnected(); }));
     struct action_t {
         const char* name;

@@ -5,11 +5,10 @@
 #include "link/qvrClientDev.h"
 #include "platform/process.h"
 #include "platform/qt/processEventsUntil.h"
-#include "standins/wendaro/wendaroServer.h"
 #include "technician/mainDlg.h"
 #include "technician/pages/logDlg.h"
-#include "technician/tovrikApp.h"
 #include "tests/support/tempPrefix.h"
+#include "tests/technician/mainDlgOnPrinter.h"
 
 #include <QCursor>
 #include <QListWidget>
@@ -17,7 +16,6 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
@@ -36,35 +34,17 @@ class LogDlgServerWidget : public prefixTest {
 protected:
     void SetUp() override
     {
-        setLauncherHook([](const std::wstring&) { return true; });
-        wendaroConfig_t config;
-        config.port = 0;
-        wendaroMachineConfig_t machine;
-        machine.printer.machineID = machineId;
-        machine.printer.actionMs = 0;
-        machine.printer.layerMs = 100;
-        machine.name = L"Lab printer";
-        config.machines.push_back(machine);
-        server_ = std::make_unique<wendaroServer_t>(config);
-        ASSERT_TRUE(server_->start(nullptr));
-
-        tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\" 4");
-        dialog_ = std::make_unique<mainDlg_t>(false);
-        dialog_->setServer(L"localhost", server_->port());
-        tovrikApp().setMainDialog(dialog_.get());
-        dialog_->onInitDialog();
-        page_ = dialog_->logsPage();
+        simPrinterConfig_t printer;
+        printer.machineID = machineId;
+        printer.actionMs = 0;
+        printer.layerMs = 100;
+        ASSERT_NO_FATAL_FAILURE(machine_.serve(printer, L"Lab printer"));
+        page_ = machine_.open().logsPage();
         // The mouse away from the view: new lines show at once.
         QCursor::setPos(page_->mapToGlobal(QPoint(2, 2)));
     }
 
-    void TearDown() override
-    {
-        dialog_.reset();
-        server_->stop();
-        setLauncherHook({});
-        tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\"");
-    }
+    void TearDown() override { machine_.stop(); }
 
     std::wstring viewText() const { return page_->view()->toPlainText().toStdWString(); }
     std::wstring row(int index, int column) const
@@ -73,24 +53,23 @@ protected:
         return item != nullptr ? item->text(column).toStdWString() : std::wstring();
     }
 
-    std::unique_ptr<wendaroServer_t> server_;
-    std::unique_ptr<mainDlg_t> dialog_;
+    mainDlgOnPrinter_t machine_;
     logDlg_t* page_ = nullptr;
 };
 
 TEST_F(LogDlgServerWidget, ABuildsLayersAndTheServersLogsShow)
 {
-    ASSERT_TRUE(processEventsUntil([this] { return dialog_->device()->getMachineID() == machineId; }));
-    dialog_->onTabChanged(mainDlg_t::logsTab);
+    ASSERT_TRUE(processEventsUntil([this] { return machine_.device().getMachineID() == machineId; }));
+    machine_.dialog().onTabChanged(mainDlg_t::logsTab);
     ASSERT_TRUE(writeRawFile(L"C:/models/Cube.ZS", modelText()));
-    ASSERT_TRUE(server_->printer(machineId).queueModelFile(L"C:/models/Cube.ZS").has_value());
+    ASSERT_TRUE(machine_.printer().queueModelFile(L"C:/models/Cube.ZS").has_value());
 
     // Every layer gets its row, the newest on top, from the printer's records.
     ASSERT_TRUE(processEventsUntil([this] { return page_->layerList()->topLevelItemCount() == layers; }))
         << page_->layerList()->topLevelItemCount();
     EXPECT_EQ(row(0, 0), L"12");
     EXPECT_EQ(row(layers - 1, 0), L"1");
-    const double top = server_->printer(machineId).layerRecord(layers)->height() * 1e-6;
+    const double top = machine_.printer().layerRecord(layers)->height() * 1e-6;
     EXPECT_NEAR(std::stod(row(0, 1)), top, 0.0006);
 
     // The daily log of today, with the server's lines, kept up to date.

@@ -13,16 +13,15 @@
 #include "technician/mainDlg.h"
 #include "technician/pages/logDlg.h"
 #include "technician/printErrorsFlag.h"
-#include "technician/tovrikApp.h"
 #include "tests/support/printedPdf.h"
 #include "tests/support/tempPrefix.h"
 #include "tests/support/waitUntil.h"
+#include "tests/technician/mainDlgOnPrinter.h"
 
 #include <QCheckBox>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -66,31 +65,20 @@ class ErrorReportServerWidget : public prefixTest, public ::testing::WithParamIn
 public:
     void SetUp() override
     {
-        setLauncherHook([](const std::wstring&) { return true; });
-        wendaroConfig_t config;
-        config.port = 0;
-        wendaroMachineConfig_t machine;
-        machine.printer.machineID = machineId;
-        machine.printer.actionMs = 0;
+        simPrinterConfig_t config;
+        config.machineID = machineId;
+        config.actionMs = 0;
         // The build stays on its first layer: only the test's errors happen.
-        machine.printer.layerMs = 600000;
-        machine.printer.writeLogs = false;
-        machine.name = L"Lab printer";
-        config.machines.push_back(machine);
-        server_ = std::make_unique<wendaroServer_t>(config);
-        ASSERT_TRUE(server_->start(nullptr));
-
-        tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\" 4");
-        dialog_ = std::make_unique<mainDlg_t>(false);
-        dialog_->setServer(L"localhost", server_->port());
-        tovrikApp().setMainDialog(dialog_.get());
-        dialog_->onInitDialog();
-        auto* box = qobject_cast<QCheckBox*>(dlgItem(dialog_->logsPage(), logDlgId::printErrors));
+        config.layerMs = 600000;
+        config.writeLogs = false;
+        ASSERT_NO_FATAL_FAILURE(machine_.serve(config, L"Lab printer"));
+        machine_.open();
+        auto* box = qobject_cast<QCheckBox*>(dlgItem(machine_.dialog().logsPage(), logDlgId::printErrors));
         ASSERT_NE(box, nullptr);
         box->click();
         ASSERT_TRUE(printErrorsAutomatically());
 
-        ASSERT_TRUE(processEventsUntil([this] { return dialog_->device()->getMachineID() == machineId; }));
+        ASSERT_TRUE(processEventsUntil([this] { return machine_.device().getMachineID() == machineId; }));
         std::string model = "$ 0 0 0 0 0 185 4000 168000 Cube\n";
         for (int i = 0; i < 5; ++i)
             model += "@ 4000\n#\n";
@@ -101,15 +89,12 @@ public:
 
     void TearDown() override
     {
-        dialog_.reset();
-        server_->stop();
-        setLauncherHook({});
+        machine_.stop();
         setPrintErrorsAutomatically(false);
-        tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\"");
     }
 
-    simPrinter_t& printer() { return server_->printer(machineId); }
-    machineStatus_t status() { return dialog_->device()->getStatus(); }
+    simPrinter_t& printer() { return machine_.printer(); }
+    machineStatus_t status() { return machine_.device().getStatus(); }
 
     // The error texts of the reports printed so far, sorted.
     static std::vector<std::string> printedErrors()
@@ -136,11 +121,11 @@ public:
     // At least `count` more statuses have been handled by the dialog.
     void waitForStatuses(int count)
     {
-        int shown = dialog_->blinkIndex();
+        int shown = machine_.dialog().blinkIndex();
         int flips = 0;
         ASSERT_TRUE(processEventsUntil([&] {
-            if (dialog_->blinkIndex() != shown) {
-                shown = dialog_->blinkIndex();
+            if (machine_.dialog().blinkIndex() != shown) {
+                shown = machine_.dialog().blinkIndex();
                 ++flips;
             }
             return flips >= count;
@@ -163,11 +148,10 @@ public:
         rule.text = L"ERRORLOGINFO";
         rule.bytes = bytes;
         rule.value = value;
-        server_->faults().add(rule);
+        machine_.server().faults().add(rule);
     }
 
-    std::unique_ptr<wendaroServer_t> server_;
-    std::unique_ptr<mainDlg_t> dialog_;
+    mainDlgOnPrinter_t machine_;
 };
 
 TEST_P(ErrorReportServerWidget, EveryErrorIsPrintedOnceWithItsOwnRecord)
@@ -247,13 +231,13 @@ INSTANTIATE_TEST_SUITE_P(
                          // The reply comes late, and the dialog handles
                          // nothing until a status of READY is in.
                          t.nextRequestReplied(action::delay_e, {}, 1000);
-                         const std::uint64_t mark = t.server_->trace().mark();
+                         const std::uint64_t mark = t.machine_.server().trace().mark();
                          t.printer().setError(21);
                          const auto asked = [](const wendaroTraceEntry_t& e) {
                              return e.kind == wendaroTraceEntry_t::kind_e::in_e && e.hasWord(L"ERRORLOGINFO");
                          };
                          ASSERT_TRUE(
-                             processEventsUntil([&] { return t.server_->trace().count(asked, mark) > 0; }));
+                             processEventsUntil([&] { return t.machine_.server().trace().count(asked, mark) > 0; }));
                          t.printer().clearError();
                          ASSERT_TRUE(waitUntil([&] { return t.status().errorNumber() == 0; }, 30s));
                      },
@@ -262,9 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
                      [](ErrorReportServerWidget& t) {
                          t.errorShown(21);
                          t.waitForReports(1);
-                         t.server_->renameMachine(machineId, L"Renamed");
+                         t.machine_.server().renameMachine(machineId, L"Renamed");
                          ASSERT_TRUE(processEventsUntil(
-                             [&] { return t.dialog_->windowTitle() == QStringLiteral("Renamed - Tovrik"); }));
+                             [&] { return t.machine_.dialog().windowTitle() == QStringLiteral("Renamed - Tovrik"); }));
                      },
                      {xyHome}}),
     [](const ::testing::TestParamInfo<reportCase_t>& info) { return std::string(info.param.name); });
