@@ -330,7 +330,10 @@ TEST_F(wendaroProgramTest, aTakenPortNamesItsHolderAndHowToStopIt)
                                               "); stop it to run this test");
         server.stop();
     }
-    EXPECT_EQ(portTakenNote(ownPort), "");
+    // Once the holder is gone, the port names it no more. Another test
+    // process may have taken the freed ephemeral port meanwhile, so the note
+    // is not always empty.
+    EXPECT_EQ(portTakenNote(ownPort).find("(process " + std::to_string(::getpid()) + ","), std::string::npos);
 
     program_t driver({"--port", "0", "--quiet"});
     const auto port = driver.listeningPort();
@@ -342,7 +345,7 @@ TEST_F(wendaroProgramTest, aTakenPortNamesItsHolderAndHowToStopIt)
                         std::to_string(driver.pid()) + ", " + program + "); stop it with " + stop);
     EXPECT_EQ(std::system(("env -u QVR_PREFIX sh -c '" + stop + "'").c_str()), 0);
     EXPECT_EQ(driver.exitCode(), 0);
-    EXPECT_EQ(portTakenNote(*port), "");
+    EXPECT_EQ(portTakenNote(*port).find("(process " + std::to_string(driver.pid()) + ","), std::string::npos);
 }
 
 class wendaroProgramPort8722Test : public port8722Test {};
