@@ -84,8 +84,11 @@ bool replaceFileAtomically(const std::string& path, const std::string& bytes) {
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int err = errno;
+    // The descriptor is closed whether or not the flush went through.
+    const int flushError = ::fsync(fd) != 0 ? errno : 0;
+    const int closeError = ::close(fd) != 0 ? errno : 0;
+    if (flushError != 0 || closeError != 0) {
+        const int err = flushError != 0 ? flushError : closeError;
         ::unlink(temp.c_str());
         errno = err;
         return false;
