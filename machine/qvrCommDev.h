@@ -155,6 +155,8 @@ public:
     bool writeParameterBlock(std::int32_t wordIndex, std::int32_t byteCount, const void* data);
     // Sets the opened bit of the index; saves the opened list when it was clear and save is set.
     std::int32_t markOpened(std::int32_t index, std::int32_t value, bool save);
+    // Sets the opened bit of the index (0..127); true when it was clear.
+    bool setOpenedBit(std::int32_t index);
 
     // Tool and glue tables ("memory" null: the current memory).
     void getToolTable(toolInfo_t* out12, const std::int32_t* memory = nullptr);

@@ -123,27 +123,19 @@ bool qvrCommDev_t::sendParameter(std::int32_t index, std::int32_t value, std::ui
         // link refused (it is down) never stands in the memory as if the
         // machine held it.
         lockGuard_t guard(lock);
-        std::uint8_t mark = 0;
-        if (markAsOpened) {
-            newlyOpened = index < 128 && (static_cast<std::uint32_t>(parameters[openedBitmapWord + index / 32]) &
-                                          (1u << (index % 32))) == 0;
-            mark = static_cast<std::uint8_t>(markOpened(index, value, false));
-        }
         packetBuffer_t payload(commandPacketCapacity);
         payload.appendShort(static_cast<std::uint32_t>(index * 4));
         payload.appendInt(static_cast<std::uint32_t>(value));
         payload.pushByte(flag);
-        payload.pushByte(mark);
+        // The mark markOpened answers; the bit itself is set once the
+        // command is on its way.
+        payload.pushByte(markAsOpened ? 1 : 0);
         lastQueued = false;
         sendCommand(3, &payload);
-        if (!lastQueued) {
-            if (newlyOpened) {
-                const std::int32_t word = openedBitmapWord + index / 32;
-                parameters[word] = static_cast<std::int32_t>(static_cast<std::uint32_t>(parameters[word]) &
-                                                             ~(1u << (index % 32)));
-            }
+        if (!lastQueued)
             return false;
-        }
+        if (markAsOpened)
+            newlyOpened = setOpenedBit(index);
         parameters[index] = value;
         restartReadIfActive();
     }
@@ -251,20 +243,21 @@ bool qvrCommDev_t::writeParameterBlock(std::int32_t wordIndex, std::int32_t byte
 
 std::int32_t qvrCommDev_t::markOpened(std::int32_t index, std::int32_t, bool save)
 {
-    if (index < 0 || index >= 128)
-        return 1;
-    bool newlySet = false;
-    {
-        lockGuard_t guard(lock);
-        const std::int32_t word = openedBitmapWord + index / 32;
-        const std::uint32_t bit = 1u << (index % 32);
-        auto bits = static_cast<std::uint32_t>(parameters[word]);
-        newlySet = (bits & bit) == 0;
-        parameters[word] = static_cast<std::int32_t>(bits | bit);
-    }
-    if (newlySet && save)
+    if (setOpenedBit(index) && save)
         saveOpenedParams();
     return 1;
+}
+
+bool qvrCommDev_t::setOpenedBit(std::int32_t index)
+{
+    if (index < 0 || index >= 128)
+        return false;
+    lockGuard_t guard(lock);
+    const std::int32_t word = openedBitmapWord + index / 32;
+    const std::uint32_t bit = 1u << (index % 32);
+    const auto bits = static_cast<std::uint32_t>(parameters[word]);
+    parameters[word] = static_cast<std::int32_t>(bits | bit);
+    return (bits & bit) == 0;
 }
 
 // --- tool and glue tables -----------------------------------------------------

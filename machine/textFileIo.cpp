@@ -37,10 +37,12 @@ bool replaceTextFile(const std::wstring& path, const std::string& text) {
     return false;
 }
 
-textFileRead_e readTextFileBounded(const std::wstring& path, std::size_t limit, std::string& out) {
+namespace {
+
+textFileRead_e readFileBounded(const std::wstring& path, const char* mode, std::size_t limit, std::string& out) {
     out.clear();
     fileHandle_t file;
-    if (!file.open(path, "r"))
+    if (!file.open(path, mode))
         return textFileRead_e::cannotOpen_e;
     std::string text;
     char buffer[16384];
@@ -57,4 +59,14 @@ textFileRead_e readTextFileBounded(const std::wstring& path, std::size_t limit, 
         return textFileRead_e::cannotOpen_e;
     out = std::move(text);
     return textFileRead_e::ok_e;
+}
+
+}  // namespace
+
+textFileRead_e readTextFileBounded(const std::wstring& path, std::size_t limit, std::string& out) {
+    return readFileBounded(path, "r", limit, out);
+}
+
+textFileRead_e readBinaryFileBounded(const std::wstring& path, std::size_t limit, std::string& out) {
+    return readFileBounded(path, "rb", limit, out);
 }

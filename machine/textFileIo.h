@@ -16,3 +16,6 @@ enum class textFileRead_e { ok_e, cannotOpen_e, tooLarge_e };
 // Reads the whole file in text mode, at most limit bytes; tooLarge_e (and
 // nothing in out) when the file holds more.
 textFileRead_e readTextFileBounded(const std::wstring& path, std::size_t limit, std::string& out);
+// The same for the file's bytes as they are on disk: no CR LF turned into
+// LF, and a 0x1A ends nothing.
+textFileRead_e readBinaryFileBounded(const std::wstring& path, std::size_t limit, std::string& out);

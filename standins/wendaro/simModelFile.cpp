@@ -1,44 +1,15 @@
 #include "standins/wendaro/simModelFile.h"
 
 #include "machine/fileUtils.h"
+#include "machine/textFileIo.h"
 #include "machine/textUtils.h"
-#include "platform/fileHandle.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <vector>
 
 namespace {
-
-// The file's bytes as they are on disk (a text-mode read would end at the
-// first 0x1A and take what comes before it for the whole file). Nothing when
-// it cannot be read to its end or holds more than the limit.
-std::optional<std::string> readBytes(const std::wstring& path, std::size_t limit)
-{
-    fileHandle_t file;
-    if (!file.open(path, "rb"))
-        return std::nullopt;
-    // A file far too large is refused by its size, before any of it is read.
-    const std::int64_t size = file.seek(0, SEEK_END);
-    if (size < 0 || static_cast<std::uint64_t>(size) > limit || file.seek(0, SEEK_SET) != 0)
-        return std::nullopt;
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(size));
-    char buffer[65536];
-    for (;;) {
-        const std::size_t n = file.read(buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (bytes.size() + n > limit)
-            return std::nullopt;
-        bytes.append(buffer, n);
-    }
-    if (file.hadError())
-        return std::nullopt;
-    return bytes;
-}
 
 // A model file is text: lines of printable characters, tabs and blanks,
 // ended by LF or CR LF, perhaps with the end-of-file marks (0x1A) old tools
@@ -94,10 +65,12 @@ bool fitsInNanometres(std::int64_t units)
 
 std::optional<simModelFile_t> simModelFile_t::read(const std::wstring& path)
 {
-    const std::optional<std::string> bytes = readBytes(path, maxFileBytes);
-    if (!bytes)
+    // Its bytes as they are on disk: a text-mode read would end at the first
+    // 0x1A and take what comes before it for the whole file.
+    std::string bytes;
+    if (readBinaryFileBounded(path, maxFileBytes, bytes) != textFileRead_e::ok_e)
         return std::nullopt;
-    return parse(*bytes, path);
+    return parse(bytes, path);
 }
 
 std::optional<simModelFile_t> simModelFile_t::parse(const std::string& text, const std::wstring& path)
