@@ -7,14 +7,13 @@
 #include "machine/wstr.h"
 #include "platform/files.h"
 #include "tests/support/tempPrefix.h"
+#include "tests/support/writeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <sstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -494,15 +493,12 @@ TEST_F(parametersFileTest, failedWriteKeepsTheOldFile) {
     other[1] = 77;
 
     // A file-size limit makes every write fail, for any user.
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = writeParametersFile(filePath, other, 12, true, L"");
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written = true;
+    {
+        const writeLimit_t limit(1000);
+        ASSERT_TRUE(limit.active());
+        written = writeParametersFile(filePath, other, 12, true, L"");
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(*readRawFile(filePath), before);
 

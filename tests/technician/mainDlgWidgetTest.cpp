@@ -440,6 +440,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // One instance per further distinct machine, none for
                       // this program's own, 16 in all with this one.
                       instancesCase_t{L"\"C:\\Tovrik.exe\"", false, repeatedMachines(), {L"101", L"102"}},
+                      instancesCase_t{L"\"C:\\Tovrik.exe\"", false, {5, 6, 5, 6}, {L"6"}},
+                      instancesCase_t{L"\"C:\\Tovrik.exe\"", false, machineNumbers(1, 16),
+                                      argumentsOf(machineNumbers(2, 16))},
+                      instancesCase_t{L"\"C:\\Tovrik.exe\"", false, machineNumbers(1, 17),
+                                      argumentsOf(machineNumbers(2, 16)),
+                                      L"Only 16 machines can be opened at a time. 1 machine was not opened."},
                       instancesCase_t{L"\"C:\\Tovrik.exe\"", false, machineNumbers(1, 60),
                                       argumentsOf(machineNumbers(2, 16)),
                                       L"Only 16 machines can be opened at a time. 44 machines were not opened."},

@@ -76,6 +76,18 @@ protected:
 
     void TearDown() override { machine_.stop(); }
 
+    // A run far from the factory DZ (every layer of the first ones asks for
+    // a step), at layer 8 or later.
+    void runToLayer8()
+    {
+        simPrinterConfig_t config;
+        config.bestDz = -1800000;
+        ASSERT_NO_FATAL_FAILURE(serve(config));
+        click(calibrateDlgId::calibrateDz);
+        click(calibrateDlgId::startCalibration);
+        ASSERT_TRUE(processEventsUntil([this] { return page_->calibrator().layer() >= 8; }, deadlineMs));
+    }
+
     void click(int id) { dlgItemAs<QPushButton>(page_, id)->click(); }
 
     std::size_t cancels(std::uint64_t from = 0) const
@@ -208,15 +220,9 @@ TEST_F(DzCalibrationServerSlow, StopWithoutARunOfItsOwnCancelsNothing)
 // goes on with the next layer; on Yes its block is cancelled, once.
 TEST_F(DzCalibrationServerSlow, NothingIsStoredWhileTheStopQuestionIsOpen)
 {
-    simPrinterConfig_t config;
-    // Far from the factory DZ: every layer of the first ones asks for a step.
-    config.bestDz = -1800000;
-    serve(config);
+    ASSERT_NO_FATAL_FAILURE(runToLayer8());
     simPrinter_t& printer = machine_.printer();
     qvrClientDev_t* device = main_->device();
-    click(calibrateDlgId::calibrateDz);
-    click(calibrateDlgId::startCalibration);
-    ASSERT_TRUE(processEventsUntil([this] { return page_->calibrator().layer() >= 8; }, deadlineMs));
 
     for (const int answer : {IDNO, IDYES}) {
         SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
@@ -274,18 +280,13 @@ TEST_F(DzCalibrationServerSlow, NothingIsStoredWhileTheStopQuestionIsOpen)
 // cancel) and, once it no longer does, starts a run.
 TEST_F(DzCalibrationServerSlow, ALostLinkEndsTheRunAndStartWorksOnTheNextLink)
 {
-    simPrinterConfig_t config;
-    config.bestDz = -1800000;
-    serve(config);
+    ASSERT_NO_FATAL_FAILURE(runToLayer8());
     simPrinter_t& printer = machine_.printer();
     qvrClientDev_t* device = main_->device();
     scriptedMessageBox_t boxes;
     boxes.expect(L"Connection to the machine was lost. Calibration was aborted. Please cancel the model and restart "
                  L"the calibration.",
                  MB_OK | MB_ICONSTOP, IDOK);
-    click(calibrateDlgId::calibrateDz);
-    click(calibrateDlgId::startCalibration);
-    ASSERT_TRUE(processEventsUntil([this] { return page_->calibrator().layer() >= 8; }, deadlineMs));
 
     const std::uint64_t from = printer.trace().mark();
     droppedLink_t dropped(machine_.server());

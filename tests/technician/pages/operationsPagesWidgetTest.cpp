@@ -290,12 +290,10 @@ TEST_F(OperationsPagesWidget, TypedDistancesThatAreNoNumberOrDoNotFitSendNothing
         {1040, 1038, "2147", {128, 1, 12}, -2147000000},
         {1040, 1039, "1e999", {}, 0},
         {1048, 1045, " 1.5 ", {128, 1, 12}, -1500000},
-        // Not one number: neither its front nor 0 is sent.
+        // Not one number (the texts that are are the length reader's
+        // table): neither its front nor 0 is sent.
         {1040, 1039, "abc", {}, 0},
-        {1040, 1039, "", {}, 0},
-        {1040, 1039, "1,5", {}, 0},
-        {1048, 1044, "12abc", {}, 0},
-        {1048, 1044, "1.5.2", {}, 0},
+        {1048, 1044, "1,5", {}, 0},
     };
     struct target_t {
         const char* x;
@@ -306,8 +304,6 @@ TEST_F(OperationsPagesWidget, TypedDistancesThatAreNoNumberOrDoNotFitSendNothing
     const target_t targets[] = {
         {"3000", "10", 0, {}},
         {"12,5", "7,25", 0, {}},  // both refused: still one box
-        {"12.5", "7,25", 0, {}},
-        {"12.5", "", 0, {}},
         {"12abc", "7.25", 1041, {}},
         {"12.5", "7.2.5", 1042, {}},
         {" 12.5", "7.25 ", 0, {135, 1, 12}},
