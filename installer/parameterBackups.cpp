@@ -29,6 +29,8 @@ void backupParameterFiles(std::time_t now) {
             continue;
         const std::wstring backups = entry.fullPath + L"/" + installerNames::backupsFolderName;
         createDirectory(backups); // an existing folder is fine
+        // A backup that a killed run left unfinished would stay for ever.
+        removeUnfinishedCopies(backups);
         const std::wstring source =
             entry.fullPath + L"/" + settingsFolderName + L"/" + machineParametersFileName;
         const std::wstring target = getFreeFileName(backups + L"/" + dateName, L"txt", 200);

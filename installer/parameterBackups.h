@@ -13,5 +13,5 @@ int machineNumberOfFolder(const std::wstring& folderName);
 
 // Backs up every machine folder of the data root, naming the copies by the
 // local date of `now` ("08Dec26.txt", then "08Dec26_2.txt" on a second run
-// that day).
+// that day). The unfinished backups of a killed earlier run go.
 void backupParameterFiles(std::time_t now);

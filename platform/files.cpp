@@ -245,11 +245,47 @@ bool copyFile(const std::wstring& from, const std::wstring& to, bool failIfExist
     return true;
 }
 
+namespace {
+
+// The copying process of an unfinished copy's name ("<name>.<pid>-<n>" and
+// the suffix); 0 when the name has another form, as a user's own
+// "notes.copying" has.
+std::int64_t copyingProcess(const std::wstring& name) {
+    const std::size_t suffix = std::char_traits<wchar_t>::length(unfinishedCopySuffix);
+    if (name.size() <= suffix) return 0;
+    const std::wstring stem = name.substr(0, name.size() - suffix);
+    const std::size_t dot = stem.rfind(L'.');
+    const std::size_t dash = stem.rfind(L'-');
+    if (dot == std::wstring::npos || dot == 0 || dash == std::wstring::npos || dash < dot) return 0;
+    // Digits only, and few enough that no number overflows.
+    const auto number = [&](std::size_t from, std::size_t to) -> std::int64_t {
+        if (to <= from || to - from > 9) return -1;
+        std::int64_t value = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            if (stem[i] < L'0' || stem[i] > L'9') return -1;
+            value = value * 10 + (stem[i] - L'0');
+        }
+        return value;
+    };
+    if (number(dash + 1, stem.size()) < 0) return 0;
+    return std::max<std::int64_t>(number(dot + 1, dash), 0);
+}
+
+// A process ended but not yet reaped still counts: its copy is not ours to
+// judge until it is gone.
+bool processRuns(std::int64_t pid) { return ::access(("/proc/" + decimalText(pid)).c_str(), F_OK) == 0; }
+
+}  // namespace
+
 int removeUnfinishedCopies(const std::wstring& folder) {
     int removed = 0;
     for (const fileEntry_t& entry : findFiles(folder + L"/*" + unfinishedCopySuffix)) {
+        // Only a copy whose copier has ended is unfinished for good; another
+        // installer may be writing the others right now.
+        const std::int64_t copier = copyingProcess(entry.name);
+        if (entry.isFolder || copier <= 0 || processRuns(copier)) continue;
         const auto linux = resolvePath(entry.fullPath);
-        if (!entry.isFolder && linux && ::unlink(linux->c_str()) == 0) ++removed;
+        if (linux && ::unlink(linux->c_str()) == 0) ++removed;
     }
     return removed;
 }

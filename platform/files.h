@@ -23,8 +23,8 @@ bool deleteFile(const std::wstring& path);
 // file refuses (ERROR_SHARING_VIOLATION) before anything is written.
 bool copyFile(const std::wstring& from, const std::wstring& to, bool failIfExists);
 inline constexpr wchar_t unfinishedCopySuffix[] = L".copying";
-// Removes the unfinished copies a killed copier left in `folder`; the number
-// removed.
+// Removes the unfinished copies a killed copier left in `folder`: files of
+// that name form whose copying process no longer runs. The number removed.
 int removeUnfinishedCopies(const std::wstring& folder);
 // Replaces `to` atomically (rename within one folder).
 bool moveFileReplace(const std::wstring& from, const std::wstring& to);

@@ -29,9 +29,13 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace installerNames;
@@ -48,6 +52,16 @@ QVR_CHILD_HELPER(holdDriverMutex) {
         std::this_thread::sleep_for(10ms);
     }
     return 3;
+}
+
+// The number of a process that has ended.
+pid_t endedProcessId() {
+    char program[] = "true";
+    char* argv[] = {program, nullptr};
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawn(&pid, "/bin/true", nullptr, nullptr, argv, environ), 0);
+    EXPECT_EQ(::waitpid(pid, nullptr, 0), pid);
+    return pid;
 }
 
 // The installation as the dialog runs it: the worker to its end, then the
@@ -170,6 +184,9 @@ TEST_F(InstallWorkerThreads, BacksUpEveryMachineFolderUnderTheDayName) {
     ASSERT_TRUE(writeRawFile(root + L"/QVR_SHARE/Settings/MachineParameters.txt", "not a machine"));
     ASSERT_TRUE(writeRawFile(root + L"/Wendaro.log", "log"));
     fs::create_directories(linuxPathOf(root + L"/7")); // no parameters file yet
+    // What a run killed while it backed up machine 3 left.
+    const std::wstring unfinished = L"08Dec26.txt." + std::to_wstring(endedProcessId()) + L"-0.copying";
+    ASSERT_TRUE(writeRawFile(root + L"/3/Backups/" + unfinished, "mach"));
 
     std::tm day{};
     day.tm_year = 2026 - 1900;
@@ -184,6 +201,11 @@ TEST_F(InstallWorkerThreads, BacksUpEveryMachineFolderUnderTheDayName) {
         EXPECT_EQ(readRawFile(backups + L"08Dec26.txt"), "machine " + wideToUtf8(machine));
         EXPECT_EQ(readRawFile(backups + L"08Dec26_2.txt"), "machine " + wideToUtf8(machine));
         EXPECT_FALSE(readRawFile(backups + L"08Dec26_3.txt"));
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(linuxPathOf(backups)))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"08Dec26.txt", "08Dec26_2.txt"}));
     }
     EXPECT_TRUE(fs::is_empty(linuxPathOf(root + L"/7/Backups")));
     EXPECT_FALSE(fs::exists(linuxPathOf(root + L"/QVR_SHARE/Backups")));

@@ -1,3 +1,4 @@
+#include "platform/codePage.h"
 #include "platform/fileFaultHook.h"
 #include "platform/files.h"
 #include "platform/lastError.h"
@@ -173,6 +174,45 @@ TEST_F(FilesTest, aCopyThatFailsPartWayLeavesTheTargetAsItWas) {
     EXPECT_TRUE(copyFile(L"C:/dist/Tovrik.exe", L"C:/inst/Tovrik.exe", false));
     EXPECT_TRUE(readRawFile(L"C:/inst/Tovrik.exe") == program);
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"Tovrik.exe"});
+}
+
+// The clean-up after a killed copier takes only the unfinished copies of
+// ended processes: a user's file that merely ends like one, and the copy of
+// a copier still at work, stay.
+TEST_F(FilesTest, theCleanUpRemovesOnlyTheCopiesOfEndedCopiers) {
+    char program[] = "true";
+    char* argv[] = {program, nullptr};
+    pid_t ended = -1;
+    ASSERT_EQ(::posix_spawn(&ended, "/bin/true", nullptr, nullptr, argv, environ), 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string endedPid = std::to_string(ended);
+    const std::string ownPid = std::to_string(::getpid());
+    struct row_t {
+        std::string name;
+        bool removed;
+    };
+    const row_t rows[] = {
+        {"notes.copying", false},
+        {"Tovrik.exe." + endedPid + "-0.copying", true},
+        {"08Dec26.txt." + endedPid + "-12.copying", true},
+        {"Tovrik.exe." + ownPid + "-3.copying", false},
+        {"Tovrik.exe." + endedPid + ".copying", false},
+        {"Tovrik.exe." + endedPid + "-x.copying", false},
+        {"." + endedPid + "-0.copying", false},
+    };
+    std::vector<std::string> kept;
+    for (const row_t& row : rows) {
+        ASSERT_TRUE(writeRawFile(L"C:/inst/" + utf8ToWide(row.name), "part"));
+        if (!row.removed) kept.push_back(row.name);
+    }
+    // A folder of that form is no copy.
+    const std::string folder = "Tovrik.exe." + endedPid + "-1.copying";
+    ASSERT_TRUE(createDirectory(L"C:/inst/" + utf8ToWide(folder)));
+    kept.push_back(folder);
+    std::sort(kept.begin(), kept.end());
+
+    EXPECT_EQ(removeUnfinishedCopies(L"C:\\inst"), 2);
+    EXPECT_EQ(namesIn(linuxPathOf(L"C:/inst")), kept);
 }
 
 // A program that runs from the target refuses the copy before anything is
