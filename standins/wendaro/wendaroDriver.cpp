@@ -10,6 +10,7 @@
 #include "platform/lastError.h"
 
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -37,9 +38,22 @@ wendaroDriver_t::~wendaroDriver_t() { releaseMutex(); }
 
 DWORD wendaroDriver_t::askRunningInstanceToClose()
 {
-    if (!namedMutexExists(mutexName))
+    if (!instanceRuns())
         return ERROR_SUCCESS;
     return writeCloseValue(1);
+}
+
+bool wendaroDriver_t::instanceRuns() { return namedMutexExists(mutexName); }
+
+bool wendaroDriver_t::waitForInstanceToClose(std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (instanceRuns()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
 }
 
 bool wendaroDriver_t::takeMutex()
@@ -77,6 +91,13 @@ std::wstring wendaroDriver_t::notClearedAtStartText(DWORD error)
 std::wstring wendaroDriver_t::notClearedAtCloseText(DWORD error)
 {
     return L"Closed, but cannot clear \"To Close Master Program?\": " + errorText(error);
+}
+
+std::wstring wendaroDriver_t::noneRunningText() { return L"no instance is running; nothing to close"; }
+
+std::wstring wendaroDriver_t::didNotCloseText()
+{
+    return std::wstring(L"the running instance did not close: it still holds \"") + mutexName + L"\"";
 }
 
 std::wstring wendaroDriver_t::logPath() const { return dataRoot_ + L"/" + driverLogFileName; }

@@ -7,7 +7,9 @@
 //   serving, releases the mutex and exits; a 1 left over from before is
 //   cleared at start;
 // - started with "/c" it only sets that value, and only when another
-//   instance holds the mutex;
+//   instance holds the mutex; it then waits (10 s at most) until that
+//   instance has released the mutex, and says in one line when none ran or
+//   when it did not close (then exiting non-zero);
 // - a write of that value that fails is said in one line (and the program
 //   exits non-zero): "/c" that could not ask, a stale 1 that could not be
 //   cleared at start (the instance would close itself at once; it does not
@@ -19,6 +21,7 @@
 #include "platform/namedMutex.h"
 #include "platform/winConstants.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +41,12 @@ public:
     // "/c": sets the close request when another instance runs. 0 when it
     // was written or none runs, else the system error code of the write.
     static DWORD askRunningInstanceToClose();
+    // How long "/c" waits for the running instance to close.
+    static constexpr std::chrono::milliseconds closeWait{10000};
+    static bool instanceRuns();
+    // True once no instance holds the mutex; false when one still does
+    // after `bound`.
+    static bool waitForInstanceToClose(std::chrono::milliseconds bound);
     // False (and nothing held) when another instance holds the mutex.
     bool takeMutex();
     void releaseMutex();
@@ -51,6 +60,10 @@ public:
     static std::wstring notAskedText(DWORD error);
     static std::wstring notClearedAtStartText(DWORD error);
     static std::wstring notClearedAtCloseText(DWORD error);
+    // The lines of "/c" when there was nothing to close and when the
+    // instance did not close.
+    static std::wstring noneRunningText();
+    static std::wstring didNotCloseText();
 
     std::wstring logPath() const;
     // One line "date hh:mm:ss text"; failures lose the line only.

@@ -140,6 +140,10 @@ wendaroOptions_t wendaroOptions_t::parse(const std::vector<std::string>& args)
             return fail("unknown argument " + arg);
         }
     }
+    if (timeScale)
+        options.closeWait = *timeScale > 0 ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 options.closeWait / *timeScale)
+                                           : std::chrono::milliseconds(0);
     if (options.config.machines.empty())
         options.config.machines.push_back(wendaroMachineConfig_t());
     for (wendaroMachineConfig_t& machine : options.config.machines) {

@@ -190,6 +190,16 @@ void setCloseValue(int value)
 
 bool mutexHeld() { return namedMutexExists(wendaroDriver_t::mutexName); }
 
+// Whether the process has stopped (state "T" in /proc/<pid>/stat).
+bool isStopped(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');
+    return end != std::string::npos && line.compare(end, 3, ") T") == 0;
+}
+
 }  // namespace
 
 class wendaroProgramTest : public prefixTest {};
@@ -221,19 +231,52 @@ TEST_F(wendaroProgramTest, holdsTheMutexAndClosesWhenTheRegistrySaysSo)
     EXPECT_NE(log->find("To Close Master Program?"), std::string::npos);
 }
 
-TEST_F(wendaroProgramTest, slashCAsksTheRunningInstanceOnly)
+// "/c" asks only a running instance, and says whether it closed: at once
+// when none runs, once the running one has released its mutex, and, when a
+// stopped one still holds it at the end of the wait (shortened here by the
+// time scale), that it did not close.
+TEST_F(wendaroProgramTest, slashCAsksTheRunningInstanceOnlyAndSaysWhetherItClosed)
 {
-    // Nothing runs: "/c" writes nothing.
-    program_t alone({"/c"});
-    EXPECT_EQ(alone.exitCode(), 0);
-    EXPECT_EQ(closeValue(), -1);
-
-    program_t running({"--port", "0", "--quiet"});
-    ASSERT_TRUE(running.listeningPort());
-    program_t closer({"/c"});
-    EXPECT_EQ(closer.exitCode(), 0);
-    EXPECT_EQ(running.exitCode(), 0);
-    EXPECT_FALSE(mutexHeld());
+    enum class driver_e { none_e, running_e, stopped_e };
+    struct row_t {
+        driver_e driver;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string said;
+        int closeValueAfter;
+    };
+    const row_t rows[] = {
+        {driver_e::none_e, {"/c"}, 0, "Wendaro.exe: no instance is running; nothing to close\n", -1},
+        {driver_e::running_e, {"/c"}, 0, "", 0},
+        {driver_e::stopped_e, {"/c", "--time-scale", "20"}, 1,
+         "Wendaro.exe: the running instance did not close: it still holds \"Wendaro is OK mutex\"\n", 1},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.driver));
+        regDeleteValue(wendaroDriver_t::closeKey, wendaroDriver_t::closeValueName, HKEY_CURRENT_USER);
+        std::optional<program_t> running;
+        if (row.driver != driver_e::none_e) {
+            running.emplace(std::vector<std::string>{"--port", "0", "--quiet"});
+            ASSERT_TRUE(running->listeningPort());
+            if (row.driver == driver_e::stopped_e) {
+                ASSERT_EQ(::kill(running->pid(), SIGSTOP), 0);
+                ASSERT_TRUE(waitUntil([&] { return isStopped(running->pid()); }, 20s));
+            }
+        }
+        program_t closer(row.args, RLIM_INFINITY);
+        EXPECT_EQ(closer.exitCode(), row.exitCode);
+        EXPECT_EQ(closer.errorOutput(), row.said);
+        // A driver that closed has cleared the request on its way out.
+        EXPECT_EQ(closeValue(), row.closeValueAfter);
+        EXPECT_EQ(mutexHeld(), row.driver == driver_e::stopped_e);
+        if (row.driver == driver_e::stopped_e) {
+            // Going on, it finds the request and closes.
+            ::kill(running->pid(), SIGCONT);
+        }
+        if (running) {
+            EXPECT_EQ(running->exitCode(), 0);
+        }
+    }
 }
 
 TEST_F(wendaroProgramTest, clearsAStaleRequestAndClosesOnRequest)

@@ -58,10 +58,20 @@ int main(int argc, char** argv)
         std::cout << wendaroOptions_t::usage();
         return 0;
     }
-    // "/c": ask the running instance to close; never take the mutex.
+    // "/c": ask the running instance to close and see that it did; never
+    // take the mutex. A user or a script that stops the driver this way must
+    // not be told it worked when it did not.
     if (options.closeOther) {
+        if (!wendaroDriver_t::instanceRuns()) {
+            say(options, wendaroDriver_t::noneRunningText());
+            return 0;
+        }
         if (const DWORD error = wendaroDriver_t::askRunningInstanceToClose()) {
             say(options, wendaroDriver_t::notAskedText(error));
+            return 1;
+        }
+        if (!wendaroDriver_t::waitForInstanceToClose(options.closeWait)) {
+            say(options, wendaroDriver_t::didNotCloseText());
             return 1;
         }
         return 0;
