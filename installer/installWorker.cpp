@@ -64,13 +64,16 @@ void installWorker_t::install() {
     bool driverCopied = false;
     bool abandoned = false;
     try {
-        driverCopied = copyDriver();
+        driverCopied = copyDriver(driver ? &*driver : nullptr);
         copyTheOtherFiles();
     } catch (const endThread_t&) {
         abandoned = true;
     }
     if (driver)
         driver->finish(driverCopied);
+    // What earlier runs, killed part-way, set aside is older than the driver
+    // now in place.
+    driverReplacement_t::removeSetAside(getSlicerFolder(), choice_.secondEdition);
     if (abandoned)
         return;
 
@@ -81,8 +84,11 @@ void installWorker_t::install() {
     }
 }
 
-bool installWorker_t::copyDriver() {
-    return copyFileWithRetry(driverReplacement_t::driverFileName(choice_.secondEdition));
+bool installWorker_t::copyDriver(driverReplacement_t* replacement) {
+    const std::wstring name = driverReplacement_t::driverFileName(choice_.secondEdition);
+    if (replacement == nullptr)
+        return copyFileWithRetry(name);
+    return copyFileWithRetry(name, [replacement](bool retry) { return replacement->readyForNewDriver(retry); });
 }
 
 void installWorker_t::copyTheOtherFiles() {
@@ -99,13 +105,16 @@ void installWorker_t::copyTheOtherFiles() {
     copyFileWithRetry(ostravelFile);
 }
 
-bool installWorker_t::copyFileWithRetry(const std::wstring& name) {
+bool installWorker_t::copyFileWithRetry(const std::wstring& name,
+                                        const std::function<bool(bool retry)>& targetFree) {
     if (!fileExists(name))
         return false;
     const std::wstring target = getSlicerFolder() + L"/" + name;
     // A read-only installed copy must not stop the copy.
     setFileNormal(target);
-    while (!copyFile(name, target, false)) {
+    for (bool retry = false;; retry = true) {
+        if ((!targetFree || targetFree(retry)) && copyFile(name, target, false))
+            break;
         const std::wstring text = wstr_t() << L"Cannot copy " << name
                                            << L". Close this program if it's open, and retry."
                                            << L"\r\nError: " << lastErrorText();

@@ -13,7 +13,10 @@
 #include "machine/threadHandle.h"
 #include "platform/winConstants.h"
 
+#include <functional>
 #include <string>
+
+class driverReplacement_t;
 
 // Thrown to abandon the copies when the user cancels a failed one; caught by
 // the worker itself.
@@ -42,8 +45,11 @@ public:
     void install();
     // Copies one distribution file into the installation folder; false when
     // the distribution lacks it. Asks "Cannot copy ..." (Retry, Cancel) while
-    // it fails; Cancel throws endThread_t.
-    bool copyFileWithRetry(const std::wstring& name);
+    // it fails; Cancel throws endThread_t. When given, `targetFree` is asked
+    // before each attempt (with whether it is a retry) and a false answer
+    // fails the attempt as the copy would, with its last error.
+    bool copyFileWithRetry(const std::wstring& name,
+                           const std::function<bool(bool retry)>& targetFree = {});
     void createShortcuts();
     static hresult_t createShortcut(const std::wstring& target, const std::wstring& link,
                                     const std::wstring& description);
@@ -55,9 +61,10 @@ public:
 private:
     static unsigned threadProcedure(void* argument);
     void setStatus(const std::wstring& text, bool post);
-    // The copies in their order; the edition's driver comes first and the
+    // The copies in their order; the edition's driver comes first (only
+    // once the old one has closed, when it is being replaced) and the
     // result tells whether it was copied.
-    bool copyDriver();
+    bool copyDriver(driverReplacement_t* replacement);
     void copyTheOtherFiles();
 
     const installChoice_t choice_;

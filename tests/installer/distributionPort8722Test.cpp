@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "tests/installer/installerFixture.h"
 #include "tests/support/port8722Test.h"
+#include "tests/support/processState.h"
 #include "tests/support/programProcess.h"
 #include "tests/support/tempPrefix.h"
 
@@ -45,11 +46,6 @@ std::string fileBytes(const std::string& path) {
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-ino_t inodeOf(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 // When the file's inode last changed (a copy into it, a rename).

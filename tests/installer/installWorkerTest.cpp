@@ -11,11 +11,14 @@
 #include "machine/registryUtils.h"
 #include "platform/codePage.h"
 #include "platform/fileFaultHook.h"
+#include "platform/lastError.h"
 #include "platform/messageBoxHook.h"
 #include "platform/namedMutex.h"
 #include "platform/process.h"
 #include "tests/installer/installerFixture.h"
 #include "tests/support/childProcess.h"
+#include "tests/support/processState.h"
+#include "tests/support/programProcess.h"
 #include "tests/support/queueWindow.h"
 #include "tests/support/scriptedMessageBox.h"
 
@@ -213,7 +216,9 @@ TEST_F(InstallWorkerThreads, BacksUpEveryMachineFolderUnderTheDayName) {
 
 // The driver step against no driver, a child process holding the driver's
 // mutex, and the real Wendaro.exe started from the installation folder on a
-// free port (whose "/c" start by the worker is then real too).
+// free port (whose "/c" start by the worker is then real too). Copies that
+// runs killed part-way set aside earlier are stale once the new driver is
+// in place, and go with the old driver's.
 TEST_F(InstallWorkerThreads, ClosesTheRunningDriverBeforeReplacingIt) {
     const std::string wendaro = builtProgram("Wendaro.exe");
     if (wendaro.empty())
@@ -228,6 +233,8 @@ TEST_F(InstallWorkerThreads, ClosesTheRunningDriverBeforeReplacingIt) {
         const std::string newDriver = real ? program : "new driver";
         regDeleteValue(slicerRegistryKey, closeDriverValueName, HKEY_CURRENT_USER);
         install(driverFile, real ? program : "old driver");
+        install(L"Wendaro.exe.old", "stale driver");
+        install(L"Wendaro.exe_2.old", "stale driver", 0555);
         distribute(driverFile, newDriver, 0755);
         // However the test ends, no driver outlives it.
         const std::shared_ptr<void> closeAtEnd(nullptr, [](void*) {
@@ -258,11 +265,73 @@ TEST_F(InstallWorkerThreads, ClosesTheRunningDriverBeforeReplacingIt) {
         // The driver clears the value on its way out; with no driver it is never written.
         EXPECT_EQ(closeValue(), driver == "none" ? L"(none)" : L"0");
         EXPECT_EQ(installed(driverFile), newDriver);
-        EXPECT_EQ(installedNames(), std::vector<std::wstring>{driverFile}); // the old file is gone
+        EXPECT_EQ(installedNames(), std::vector<std::wstring>{driverFile}); // the old files are gone
         std::vector<std::wstring> started = {installedStartLine(driverFile)};
         if (!real)
             started.insert(started.begin(), closeRequestLine(driverFile));
         EXPECT_EQ(startsSince(startsBefore), started);
+    }
+}
+
+using InstallWorkerSlow = installerTest;
+
+// A driver that does not close (the installed Wendaro.exe, stopped) is
+// waited for its 100 x 50 ms and then left alone: its file is neither moved
+// nor replaced, the copy of the new driver asks "Cannot copy", and the
+// request to close is taken back. Cancel keeps the old driver, which goes on
+// running once it runs again; Retry, after the driver has been ended,
+// installs the new one. Either way one driver is left, the installed file's.
+TEST_F(InstallWorkerSlow, ADriverThatDoesNotCloseIsNotReplacedFromUnderIt) {
+    const std::string wendaro = builtProgram("Wendaro.exe");
+    ASSERT_FALSE(wendaro.empty()) << "Wendaro.exe is not built";
+    const std::string installedDriver = linuxPathOf(std::wstring(slicerFolder) + L"\\" + driverFile);
+    for (const int answer : {IDCANCEL, IDRETRY}) {
+        SCOPED_TRACE(answer);
+        freshFolders();
+        regDeleteValue(slicerRegistryKey, closeDriverValueName, HKEY_CURRENT_USER);
+        fs::copy_file(wendaro, installedDriver);
+        fs::copy_file(wendaro, linuxPathOf(L"C:\\dist\\Wendaro.exe"));
+        programProcess_t oldDriver(installedDriver, {{"--port", "0", "--quiet"}, linuxPathOf(slicerFolder), {}, {}});
+        ASSERT_TRUE(waitUntil([] { return namedMutexExists(driverMutexName); }, 30s));
+        oldDriver.kill(SIGSTOP);
+        ASSERT_TRUE(waitUntil([&] { return processIsStopped(oldDriver.pid()); }, 30s));
+        const ino_t oldFile = inodeOf(installedDriver);
+        std::vector<shownBox_t> boxes;
+        setMessageBoxHook([&](HWND owner, const std::wstring& text, const std::wstring& caption, unsigned style) {
+            if (answer == IDRETRY) {
+                // The technician ends the driver meanwhile.
+                oldDriver.kill(SIGKILL);
+                EXPECT_EQ(oldDriver.wait(30s), -1);
+            }
+            boxes.push_back({owner, text, caption, style, answer, true});
+            return answer;
+        });
+        const std::shared_ptr<void> removeHook(nullptr, [](void*) { setMessageBoxHook({}); });
+        // The worker's "/c" is real; the new driver's start at the end is
+        // only recorded, as it would serve port 8722.
+        recordStarts(false);
+        const std::size_t startsBefore = starts().size();
+        installWorker_t worker(choiceOf("D"));
+        runInstallation(worker, [this] { recordStarts(true); });
+
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, L"Cannot copy Wendaro.exe. Close this program if it's open, and retry.\r\nError: " +
+                                     systemErrorText(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(boxes[0].style, 53u);
+        EXPECT_EQ(closeValue(), L"0");
+        EXPECT_EQ(installedNames(), std::vector<std::wstring>{driverFile});
+        EXPECT_EQ(startsSince(startsBefore), std::vector<std::wstring>{installedStartLine(driverFile)});
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(inodeOf(installedDriver), oldFile);
+            oldDriver.kill(SIGCONT);
+            EXPECT_TRUE(waitUntil([&] { return !processIsStopped(oldDriver.pid()); }, 30s));
+            EXPECT_FALSE(oldDriver.hasEnded());
+            EXPECT_TRUE(namedMutexExists(driverMutexName));
+            EXPECT_EQ(inodeOf("/proc/" + std::to_string(oldDriver.pid()) + "/exe"), oldFile);
+        } else {
+            EXPECT_NE(inodeOf(installedDriver), oldFile);
+            EXPECT_FALSE(namedMutexExists(driverMutexName));
+        }
     }
 }
 
@@ -375,11 +444,42 @@ QVR_CHILD_HELPER(installInThisProcess) {
     return 0;
 }
 
-// An installer killed while it copies a program, then run again. The
-// distribution's program is a pipe that delivers part of the new file and
-// then waits, so the kill comes at a known point of the copy. What the kill
-// leaves is a whole old program (for the driver, set aside); the next run
-// removes the unfinished copy and puts the driver back.
+// Runs the worker's steps in a process of their own and kills it while it
+// copies `program`. The distribution's program is made a pipe that delivers
+// part of the new file and then waits, so the kill comes at a known point
+// of the copy; afterwards the distribution's file is gone.
+void killWhileCopying(const std::string& flags, const std::wstring& program, const std::string& folder) {
+    const std::string pipe = linuxPathOf(L"C:\\dist\\" + program);
+    fs::remove(pipe);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0755), 0);
+    // Held open for writing: the copy waits for more instead of ending.
+    const int writer = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::shared_ptr<void> closeWriter(nullptr, [writer, pipe](void*) {
+        ::close(writer);
+        fs::remove(pipe);
+    });
+    childProcess_t child;
+    ASSERT_TRUE(child.start("installInThisProcess", {flags}));
+    const std::string part(10000, 'n');
+    ASSERT_EQ(::write(writer, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    // This run's copy of the program, as copyFile names it.
+    const std::string copying = wideToUtf8(program) + "." + std::to_string(child.pid()) + "-";
+    const auto copyHoldsThePart = [&] {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (entry.path().filename().string().rfind(copying, 0) == 0 && entry.file_size(ec) == part.size())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(copyHoldsThePart, 30s));
+    child.kill(SIGKILL);
+    ASSERT_EQ(child.wait(30s), -1);
+}
+
+// An installer killed while it copies a program, then run again. What the
+// kill leaves is a whole old program (for the driver, set aside); the next
+// run removes the unfinished copy and puts the driver back.
 TEST_F(InstallWorkerThreads, AKilledInstallationLeavesTheOldProgramsWholeAndTheNextRunTidiesUp) {
     struct case_t {
         std::string flags;
@@ -392,27 +492,8 @@ TEST_F(InstallWorkerThreads, AKilledInstallationLeavesTheOldProgramsWholeAndTheN
         freshFolders();
         const std::string oldBytes = "old " + wideToUtf8(c.program);
         install(c.program, oldBytes);
-        const std::string pipe = linuxPathOf(L"C:\\dist\\" + c.program);
-        ASSERT_EQ(::mkfifo(pipe.c_str(), 0755), 0);
-        // Held open for writing: the copy waits for more instead of ending.
-        const int writer = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(writer, 0);
-        const std::shared_ptr<void> closeWriter(nullptr, [writer](void*) { ::close(writer); });
-        childProcess_t child;
-        ASSERT_TRUE(child.start("installInThisProcess", {c.flags}));
-        const std::string part(10000, 'n');
-        ASSERT_EQ(::write(writer, part.data(), part.size()), static_cast<ssize_t>(part.size()));
-        const std::string folder = linuxPathOf(slicerFolder);
-        const auto copyHoldsThePart = [&] {
-            std::error_code ec;
-            for (const auto& entry : fs::directory_iterator(folder, ec))
-                if (entry.is_regular_file(ec) && entry.file_size(ec) == part.size())
-                    return true;
-            return false;
-        };
-        ASSERT_TRUE(waitUntil(copyHoldsThePart, 30s));
-        child.kill(SIGKILL);
-        ASSERT_EQ(child.wait(30s), -1);
+        killWhileCopying(c.flags, c.program, linuxPathOf(slicerFolder));
+        ASSERT_FALSE(HasFatalFailure());
 
         const std::vector<std::wstring> left = installedNames();
         ASSERT_EQ(left.size(), 2u);
@@ -426,13 +507,43 @@ TEST_F(InstallWorkerThreads, AKilledInstallationLeavesTheOldProgramsWholeAndTheN
         }
 
         // The next run, from a whole distribution, before its question.
-        ::close(writer);
-        fs::remove(pipe);
         distribute(c.program, newBytes(c.program), 0755);
         EXPECT_EQ(decideInstallation().outcome, installOutcome_e::ask_e);
         EXPECT_EQ(installedNames(), std::vector<std::wstring>{c.program});
         EXPECT_EQ(installed(c.program), oldBytes);
     }
+}
+
+// Two runs killed in a row: the first after it had put driver 2 in place
+// of driver 1, the second while it copied driver 3. Driver 2 came from a
+// distribution built before driver 1 was installed, and a copy keeps its
+// source's write time. The next run, with no driver in its distribution,
+// puts back driver 2, the driver last set aside; once it has finished, no
+// set-aside copy is left.
+TEST_F(InstallWorkerThreads, AfterTwoKilledRunsTheDriverSetAsideLastComesBackAndNoneStays) {
+    const std::string folder = linuxPathOf(slicerFolder);
+    install(driverFile, "driver 1");
+    install(technicianFile, "old technician");
+    distribute(driverFile, "driver 2", 0755);
+    const std::string driver2 = linuxPathOf(L"C:\\dist\\Wendaro.exe");
+    fs::last_write_time(driver2, fs::last_write_time(driver2) - std::chrono::hours(24));
+    killWhileCopying("TD", technicianFile, folder);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(installed(driverFile), "driver 2");
+    killWhileCopying("D", driverFile, folder);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(installed(driverFile));
+
+    distribute(technicianFile, newBytes(technicianFile), 0755);
+    const installDecision_t decision = decideInstallation();
+    ASSERT_EQ(decision.outcome, installOutcome_e::ask_e);
+    EXPECT_EQ(installed(driverFile), "driver 2");
+    scriptedMessageBox_t noBoxes;
+    installWorker_t worker(decision.choice);
+    runInstallation(worker);
+    EXPECT_EQ(installedNames(), (std::vector<std::wstring>{technicianFile, driverFile}));
+    EXPECT_EQ(installed(driverFile), "driver 2");
+    EXPECT_EQ(installed(technicianFile), newBytes(technicianFile));
 }
 
 TEST_F(InstallWorkerThreads, MakesShortcutsAsTextLinkFiles) {

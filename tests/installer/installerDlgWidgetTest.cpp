@@ -112,9 +112,11 @@ TEST_F(InstallerDecisionWidget, StopsWhenTheSlicerIsNotInstalled) {
 }
 
 // A run killed after setting the driver aside left none in place: the next
-// run puts the newest set-aside copy of the edition's driver back as soon as
-// it knows the installation folder, before its question (answered No here).
-TEST_F(InstallerDecisionWidget, PutsBackTheNewestSetAsideDriverWhenTheDriverIsMissing) {
+// run puts the copy of the edition's driver set aside last (the highest
+// number, whatever the write times: a copy keeps its source's) back as soon
+// as it knows the installation folder, before its question (answered No
+// here).
+TEST_F(InstallerDecisionWidget, PutsBackTheLastSetAsideDriverWhenTheDriverIsMissing) {
     struct file_t {
         std::wstring name;
         int age; // seconds before now
@@ -126,10 +128,10 @@ TEST_F(InstallerDecisionWidget, PutsBackTheNewestSetAsideDriverWhenTheDriverIsMi
         std::wstring restored;               // the set-aside copy expected in place, or none
     };
     for (const case_t& c : std::vector<case_t>{
-             {"newestByTime",
+             {"lastSetAsideNotNewestByTime",
               L"Tovrik.exe",
               {{L"Wendaro.exe.old", 100}, {L"Wendaro.exe_2.old", 0}, {L"Wendaro.exe_3.old", 50}},
-              L"Wendaro.exe_2.old"},
+              L"Wendaro.exe_3.old"},
              {"sameTimeHighestNumber",
               L"Tovrik.exe",
               {{L"wendaro.EXE_12.old", 0}, {L"Wendaro.exe_2.old", 0}},

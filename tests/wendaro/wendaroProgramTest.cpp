@@ -12,6 +12,7 @@
 #include "platform/namedMutex.h"
 #include "standins/wendaro/wendaroDriver.h"
 #include "tests/support/port8722Test.h"
+#include "tests/support/processState.h"
 #include "tests/wendaro/wendaroTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -190,16 +191,6 @@ void setCloseValue(int value)
 
 bool mutexHeld() { return namedMutexExists(wendaroDriver_t::mutexName); }
 
-// Whether the process has stopped (state "T" in /proc/<pid>/stat).
-bool isStopped(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t end = line.rfind(')');
-    return end != std::string::npos && line.compare(end, 3, ") T") == 0;
-}
-
 }  // namespace
 
 class wendaroProgramTest : public prefixTest {};
@@ -260,7 +251,7 @@ TEST_F(wendaroProgramTest, slashCAsksTheRunningInstanceOnlyAndSaysWhetherItClose
             ASSERT_TRUE(running->listeningPort());
             if (row.driver == driver_e::stopped_e) {
                 ASSERT_EQ(::kill(running->pid(), SIGSTOP), 0);
-                ASSERT_TRUE(waitUntil([&] { return isStopped(running->pid()); }, 20s));
+                ASSERT_TRUE(waitUntil([&] { return processIsStopped(running->pid()); }, 20s));
             }
         }
         program_t closer(row.args, RLIM_INFINITY);
