@@ -97,19 +97,22 @@ TEST_F(NotepadWidget, PrintingSaysWhetherTheDocumentWentOutAndLeavesNoPartOfOne)
     const std::string notepad = findProgram(windowsFolder() + L"\\NOTEPAD.EXE");
     ASSERT_FALSE(notepad.empty()) << "NOTEPAD.EXE is not in the Windows folder";
     ASSERT_TRUE(writeRawFile(L"C:\\Logs\\Daily.LOG", "10:02:11 Layer 12 done\r\n10:02:40 XY HOME ERROR\r\n"));
+    const char* notWritten = "message box \"Notepad\" [style 16]: Cannot print Daily.LOG.\\r\\nError: The file size "
+                             "exceeds the limit allowed and cannot be saved.\\r\\n -> Ok\n";
     const struct {
         const char* what;
         const char* path;
         long writeLimit;  // bytes a file may hold; -1 no limit
         int exitCode;
-        const char* says;  // on standard error
+        const char* says;  // the one box, as the answers write it on standard error
     } cases[] = {
         {"printed", "C:\\Logs\\Daily.LOG", -1, 0, nullptr},
-        {"a partial write", "C:\\Logs\\Daily.LOG", 4096, 1,
-         "Cannot print Daily.LOG.\r\nError: The file size exceeds the limit allowed and cannot be saved."},
+        {"a partial write", "C:\\Logs\\Daily.LOG", 4096, 1, notWritten},
+        // Standard error cannot grow either.
         {"0 bytes free", "C:\\Logs\\Daily.LOG", 0, 1, nullptr},
         {"a file that does not open", "C:\\Logs\\Missing.LOG", -1, 1,
-         "Cannot open C:\\Logs\\Missing.LOG.\r\nError: The system cannot find the file specified."},
+         "message box \"Notepad\" [style 16]: Cannot open C:\\Logs\\Missing.LOG.\\r\\nError: The system cannot "
+         "find the file specified.\\r\\n -> Ok\n"},
     };
     const std::string output = linuxPathOf(L"C:\\notepad output.txt");
     for (const auto& c : cases) {
@@ -122,12 +125,14 @@ TEST_F(NotepadWidget, PrintingSaysWhetherTheDocumentWentOutAndLeavesNoPartOfOne)
             // The child takes the limit with it; this process is free again
             // once it has started.
             const writeLimit_t limit(c.writeLimit);
-            program.emplace(notepad, programProcess_t::options_t{{"/p", c.path}, "", {}, output});
+            program.emplace(notepad, programProcess_t::options_t{
+                                         {"/p", c.path}, "", {{"QVR_MESSAGE_BOX_ANSWERS", "Ok"}}, output});
         }
         ASSERT_TRUE(program->started());
         EXPECT_EQ(program->wait(60s), std::optional<int>(c.exitCode));
         const std::vector<std::string> pdfs = printedPdfs();
         if (c.exitCode == 0) {
+            EXPECT_EQ(program->output().find("message box"), std::string::npos) << program->output();
             ASSERT_EQ(pdfs.size(), 1u);
             // Larger than the partial write's limit: that row cuts a document.
             EXPECT_GT(std::filesystem::file_size(pdfs[0]), 4096u);
@@ -144,7 +149,9 @@ TEST_F(NotepadWidget, PrintingSaysWhetherTheDocumentWentOutAndLeavesNoPartOfOne)
             left += entry.path().extension() == ".txt" ? 0 : 1;
         EXPECT_EQ(left, 0u);
         if (c.says != nullptr) {
-            EXPECT_NE(program->output().find(c.says), std::string::npos) << program->output();
+            const std::string said = program->output();
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+            EXPECT_EQ(said.find("message box"), said.rfind("message box")) << said;
         }
     }
 }
