@@ -32,10 +32,13 @@ int main(int argc, char** argv)
     const notepadArgs_t options = parseNotepadCommandLine(processCommandLine());
     if (options.print) {
         // Printing shows no window, only the box of a print that failed:
-        // without a display it needs none.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // without a display it needs none, and a display that cannot be
+        // reached must not keep the document from being printed.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+            const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+            qputenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb;offscreen" : x11 ? "xcb;offscreen" : "offscreen");
+        }
         // A file-size limit fails the write as a full disk does, rather
         // than end the program with half a file left behind.
         std::signal(SIGXFSZ, SIG_IGN);
