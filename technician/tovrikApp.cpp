@@ -2,6 +2,7 @@
 
 #include "machine/currentDevice.h"
 #include "machine/fileUtils.h"
+#include "machine/messageBox.h"
 #include "machine/programUtils.h"
 #include "machine/qt/stringTable.h"
 #include "machine/qvrCommDev.h"
@@ -201,7 +202,8 @@ void tovrikApp_t::showHelpTopic(const std::wstring& topic)
     const std::wstring path = helpFile();
     if (!fileExists(path))
         return;
-    helpViewer_t::instance(mainDialog_)->showTopic(path, topic);
+    if (helpViewer_t::instance(mainDialog_)->showTopic(path, topic) == helpShown_e::damaged_e)
+        messageBox(L"The help file " + path + L" is damaged.", MB_ICONHAND);
 }
 
 void tovrikApp_t::winHelp()

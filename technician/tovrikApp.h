@@ -55,7 +55,9 @@ public:
     void setBoldFont(QWidget* dialog, int controlId);
     QFont boldFont() const;
 
-    // Opens a topic of the edition's help file; nothing when it cannot.
+    // Opens a topic of the edition's help file; nothing when the file is
+    // missing or unreadable, a box naming it when it lacks the topic and
+    // the index both.
     void showHelpTopic(const std::wstring& topic);
     // F1: the topic of the page on screen.
     void winHelp();

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     int failed = 0;
     for (int i = first + 2; i < argc; ++i) {
         const QString topic = QString::fromLocal8Bit(argv[i]);
-        if (!viewer.showTopic(file, topic.toStdWString())) {
+        if (viewer.showTopic(file, topic.toStdWString()) != helpShown_e::shown_e) {
             std::fprintf(stderr, "cannot read %s\n", argv[first]);
             return 1;
         }

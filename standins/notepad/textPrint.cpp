@@ -1,34 +1,19 @@
 #include "standins/notepad/textPrint.h"
 
 #include "machine/fileUtils.h"
-#include "machine/systemInfo.h"
 #include "platform/lastError.h"
 #include "platform/qt/printJob.h"
+#include "standins/notepad/notepadBox.h"
 #include "standins/notepad/textFile.h"
 
 #include <QFontDatabase>
 #include <QTextDocument>
-#include <cerrno>
-
-namespace {
-
-std::wstring withErrorText(const std::wstring& text, DWORD error)
-{
-    if (error == 0)
-        return text;
-    setLastError(error);
-    return text + L"\r\nError: " + lastErrorText();
-}
-
-}  // namespace
 
 bool printTextFile(const std::wstring& path, std::wstring& failure)
 {
-    errno = 0;
     const std::optional<decodedText_t> loaded = readTextFile(path);
     if (!loaded) {
-        const int err = errno != 0 ? errno : ENOENT;
-        failure = withErrorText(L"Cannot open " + path + L".", errnoToSystemError(err));
+        failure = withErrorText(L"Cannot open " + path + L".", getLastError());
         return false;
     }
     const std::wstring name = getFileName(path);

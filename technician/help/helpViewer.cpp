@@ -35,13 +35,15 @@ helpViewer_t* helpViewer_t::instance(QWidget* parent)
     return viewer;
 }
 
-bool helpViewer_t::showTopic(const std::wstring& helpFile, const std::wstring& topic)
+helpShown_e helpViewer_t::showTopic(const std::wstring& helpFile, const std::wstring& topic)
 {
     // Read again at every request: an installation may have replaced the
     // file while the program runs, and a help file is small.
     if (!archive_.load(helpFile))
-        return false;
+        return helpShown_e::unreadable_e;
     const std::wstring shown = archive_.member(topic) ? topic : std::wstring(L"index.htm");
+    if (!archive_.member(shown))
+        return helpShown_e::damaged_e;
     // The topic shown may have changed with the file.
     if (source() == topicUrl(shown))
         reload();
@@ -52,7 +54,7 @@ bool helpViewer_t::showTopic(const std::wstring& helpFile, const std::wstring& t
     show();
     raise();
     activateWindow();
-    return true;
+    return helpShown_e::shown_e;
 }
 
 QVariant helpViewer_t::loadResource(int type, const QUrl& name)

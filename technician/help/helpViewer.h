@@ -6,15 +6,21 @@
 #include <QTextBrowser>
 #include <string>
 
+enum class helpShown_e {
+    shown_e,
+    unreadable_e,  // the file is missing or is no archive
+    damaged_e,     // the archive lacks both the topic and its index
+};
+
 class helpViewer_t : public QTextBrowser {
     Q_OBJECT
 public:
     explicit helpViewer_t(QWidget* parent = nullptr);
 
     // Reads the help file, then shows the topic (or the archive's index when
-    // the topic is missing). False when the file cannot be read; nothing is
-    // shown then.
-    bool showTopic(const std::wstring& helpFile, const std::wstring& topic);
+    // the topic is missing). When it is not shown, the window is not shown
+    // either: an empty help window tells nothing.
+    helpShown_e showTopic(const std::wstring& helpFile, const std::wstring& topic);
     const std::wstring& currentTopic() const { return topic_; }
 
     // The program's viewer, made on first use, owned by the parent given then.

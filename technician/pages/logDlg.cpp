@@ -417,5 +417,7 @@ void logDlg_t::onPrint()
     const std::wstring path = activePath_;
     if (messageBox(L"Do you want to print the current log file?", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    runProgram(getWindowsDir() + L"/NOTEPAD.EXE", L"/p " + path, true);
+    // Notepad says a print that fails; one that cannot start is said here.
+    if (!runProgram(getWindowsDir() + L"/NOTEPAD.EXE", L"/p " + path, true))
+        messageBox(L"", MB_ICONHAND);
 }

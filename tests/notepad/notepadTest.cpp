@@ -1,21 +1,26 @@
+#include "platform/fileFaultHook.h"
 #include "platform/files.h"
 #include "platform/printerSetting.h"
 #include "platform/process.h"
+#include "platform/qt/fileDialogHook.h"
 #include "standins/notepad/notepadArgs.h"
 #include "standins/notepad/notepadWindow.h"
 #include "standins/notepad/textFileCodec.h"
 #include "tests/support/printedPdf.h"
 #include "tests/support/programProcess.h"
+#include "tests/support/scriptedMessageBox.h"
 #include "tests/support/tempPrefix.h"
 #include "tests/support/waitUntil.h"
 #include "tests/support/writeLimit.h"
 
 #include <QPlainTextEdit>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -92,19 +97,22 @@ TEST_F(NotepadWidget, PrintingSaysWhetherTheDocumentWentOutAndLeavesNoPartOfOne)
     const std::string notepad = findProgram(windowsFolder() + L"\\NOTEPAD.EXE");
     ASSERT_FALSE(notepad.empty()) << "NOTEPAD.EXE is not in the Windows folder";
     ASSERT_TRUE(writeRawFile(L"C:\\Logs\\Daily.LOG", "10:02:11 Layer 12 done\r\n10:02:40 XY HOME ERROR\r\n"));
+    const char* notWritten = "message box \"Notepad\" [style 16]: Cannot print Daily.LOG.\\r\\nError: The file size "
+                             "exceeds the limit allowed and cannot be saved.\\r\\n -> Ok\n";
     const struct {
         const char* what;
         const char* path;
         long writeLimit;  // bytes a file may hold; -1 no limit
         int exitCode;
-        const char* says;  // on standard error
+        const char* says;  // the one box, as the answers write it on standard error
     } cases[] = {
         {"printed", "C:\\Logs\\Daily.LOG", -1, 0, nullptr},
-        {"a partial write", "C:\\Logs\\Daily.LOG", 4096, 1,
-         "Cannot print Daily.LOG.\r\nError: The file size exceeds the limit allowed and cannot be saved."},
+        {"a partial write", "C:\\Logs\\Daily.LOG", 4096, 1, notWritten},
+        // Standard error cannot grow either.
         {"0 bytes free", "C:\\Logs\\Daily.LOG", 0, 1, nullptr},
         {"a file that does not open", "C:\\Logs\\Missing.LOG", -1, 1,
-         "Cannot open C:\\Logs\\Missing.LOG.\r\nError: The system cannot find the file specified."},
+         "message box \"Notepad\" [style 16]: Cannot open C:\\Logs\\Missing.LOG.\\r\\nError: The system cannot "
+         "find the file specified.\\r\\n -> Ok\n"},
     };
     const std::string output = linuxPathOf(L"C:\\notepad output.txt");
     for (const auto& c : cases) {
@@ -117,12 +125,14 @@ TEST_F(NotepadWidget, PrintingSaysWhetherTheDocumentWentOutAndLeavesNoPartOfOne)
             // The child takes the limit with it; this process is free again
             // once it has started.
             const writeLimit_t limit(c.writeLimit);
-            program.emplace(notepad, programProcess_t::options_t{{"/p", c.path}, "", {}, output});
+            program.emplace(notepad, programProcess_t::options_t{
+                                         {"/p", c.path}, "", {{"QVR_MESSAGE_BOX_ANSWERS", "Ok"}}, output});
         }
         ASSERT_TRUE(program->started());
         EXPECT_EQ(program->wait(60s), std::optional<int>(c.exitCode));
         const std::vector<std::string> pdfs = printedPdfs();
         if (c.exitCode == 0) {
+            EXPECT_EQ(program->output().find("message box"), std::string::npos) << program->output();
             ASSERT_EQ(pdfs.size(), 1u);
             // Larger than the partial write's limit: that row cuts a document.
             EXPECT_GT(std::filesystem::file_size(pdfs[0]), 4096u);
@@ -139,7 +149,9 @@ TEST_F(NotepadWidget, PrintingSaysWhetherTheDocumentWentOutAndLeavesNoPartOfOne)
             left += entry.path().extension() == ".txt" ? 0 : 1;
         EXPECT_EQ(left, 0u);
         if (c.says != nullptr) {
-            EXPECT_NE(program->output().find(c.says), std::string::npos) << program->output();
+            const std::string said = program->output();
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+            EXPECT_EQ(said.find("message box"), said.rfind("message box")) << said;
         }
     }
 }
@@ -156,6 +168,92 @@ TEST_F(NotepadWidget, AFileThatDoesNotOpenShowsAnEmptyEditorThatSavesUnderItsNam
     ASSERT_TRUE(window.save());
     EXPECT_EQ(readRawFile(path), std::optional<std::string>("first\r\nsecond \xB5"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("new note.txt - Notepad"));
+}
+
+// What the editor does not show of a file comes back as it was when one
+// character (or line) is typed at the start and the file saved.
+TEST_F(NotepadWidget, WhatWasNotTypedIsSavedByteForByte)
+{
+    const struct {
+        const char* what;
+        std::string before;
+        const char* typed;
+        std::string after;
+    } cases[] = {
+        {"each line its own break", "a\r\nb\rc\nd", "x", "xa\r\nb\rc\nd"},
+        {"a new line takes the file's break", "old\nlast\n", "new\n", "new\nold\nlast\n"},
+        {"code page with a no-break space", "12\xA0mm \xB5\r\n", "x", "x12\xA0mm \xB5\r\n"},
+        {"UTF-8 with a no-break space", "\xEF\xBB\xBF\xC2\xA0\xCE\xA9\n", "x", "\xEF\xBB\xBFx\xC2\xA0\xCE\xA9\n"},
+        {"a UTF-8 mark before bytes that are not UTF-8", "\xEF\xBB\xBF" "a\xFF\xC3(\r\n", "x",
+         "x\xEF\xBB\xBF" "a\xFF\xC3(\r\n"},
+        {"UTF-16 with a lone CR and an odd last byte", std::string("\xFF\xFE" "a\0\r\0b\0\n\0" "Z", 11), "x",
+         std::string("\xFF\xFE" "x\0a\0\r\0b\0\n\0" "Z", 13)},
+    };
+    const std::wstring path = L"C:\\Logs\\Daily.LOG";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeRawFile(path, c.before));
+        notepadWindow_t window(path);
+        window.editor()->moveCursor(QTextCursor::Start);
+        window.editor()->insertPlainText(QString::fromUtf8(c.typed));
+        ASSERT_TRUE(window.save());
+        EXPECT_EQ(readRawFile(path), std::optional<std::string>(c.after));
+    }
+}
+
+// A file that cannot be read is refused and never saved over; a read-only
+// one is not saved over either, and Save As still saves the text elsewhere.
+TEST_F(NotepadWidget, AFileThatCannotBeReadOrIsReadOnlyIsNotSavedOver)
+{
+    const std::wstring path = L"C:\\Logs\\Daily.LOG";
+    const std::string log = "10:02:11 Layer 12 done\r\n";
+    ASSERT_TRUE(writeRawFile(path, log));
+    const std::string linuxPath = linuxPathOf(path);
+    int dialogs = 0;
+    setFileDialogHook([&dialogs](const fileDialogRequest_t& request) -> std::optional<std::wstring> {
+        ++dialogs;
+        EXPECT_EQ(request.kind, fileDialogRequest_t::save_e);
+        return std::nullopt;
+    });
+    {
+        setFileFaultHook([&linuxPath](fileAccess_e access, const std::string& file, std::uint64_t) {
+            return access == fileAccess_e::read_e && file == linuxPath ? EACCES : 0;
+        });
+        scriptedMessageBox_t boxes;
+        boxes.expect({L"Cannot open C:\\Logs\\Daily.LOG.\r\nError: Access is denied.\r\n", false, L"Notepad",
+                      MB_OK | MB_ICONEXCLAMATION});
+        notepadWindow_t window(path);
+        setFileFaultHook({});
+        EXPECT_EQ(boxes.remaining(), 0u);
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Untitled - Notepad"));
+        EXPECT_TRUE(window.editor()->toPlainText().isEmpty());
+        window.editor()->insertPlainText(QStringLiteral("typed"));
+        // Saving asks where: the file it could not read is not the answer.
+        EXPECT_FALSE(window.save());
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_EQ(readRawFile(path), std::optional<std::string>(log));
+    }
+
+    ASSERT_EQ(::chmod(linuxPath.c_str(), 0444), 0);
+    notepadWindow_t window(path);
+    window.editor()->insertPlainText(QStringLiteral("typed"));
+    {
+        scriptedMessageBox_t boxes;
+        boxes.expect({L"Cannot save C:\\Logs\\Daily.LOG.\r\nError: Access is denied.\r\n", false, L"Notepad",
+                      MB_OK | MB_ICONEXCLAMATION});
+        EXPECT_FALSE(window.save());
+    }
+    EXPECT_EQ(readRawFile(path), std::optional<std::string>(log));
+    struct stat info {};
+    ASSERT_EQ(::stat(linuxPath.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("*Daily.LOG - Notepad"));
+
+    setFileDialogHook([](const fileDialogRequest_t&) -> std::optional<std::wstring> { return L"C:\\Logs\\Copy.LOG"; });
+    EXPECT_TRUE(window.saveAs());
+    setFileDialogHook({});
+    EXPECT_EQ(readRawFile(L"C:\\Logs\\Copy.LOG"), std::optional<std::string>("typed" + log));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Copy.LOG - Notepad"));
 }
 
 }  // namespace

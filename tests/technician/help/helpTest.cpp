@@ -12,6 +12,7 @@
 #include "technician/pages/operationsDlg.h"
 #include "technician/tovrikApp.h"
 #include "tests/support/closedPort.h"
+#include "tests/support/scriptedMessageBox.h"
 #include "tests/support/tempPrefix.h"
 #include "tests/technician/technicianTestDevices.h"
 
@@ -170,6 +171,18 @@ TEST_F(TechnicianHelpFile, ViewerWidgetShowsTopicsOfTheEditionsFile)
     viewer->hide();
     tovrikApp().readCommandLine(L"\"C:\\Apps\\Ondrel\\Merolt.exe\"");
     tovrikApp().showHelpTopic(L"index.htm");
+    EXPECT_FALSE(viewer->isVisible());
+
+    // A file that holds neither the topic nor the index is said to be
+    // damaged; no empty window opens.
+    ASSERT_TRUE(writeRawFile(L"C:\\Apps\\Ondrel\\Merolt.chm",
+                             tarMember("Operations/motors.htm", "<html><body>Motors</body></html>") +
+                                 std::string(1024, '\0')));
+    {
+        scriptedMessageBox_t boxes;
+        boxes.expect(L"The help file C:\\Apps\\Ondrel\\Merolt.chm is damaged.", MB_ICONHAND, IDOK);
+        tovrikApp().showHelpTopic(troubleshootingTopic);
+    }
     EXPECT_FALSE(viewer->isVisible());
     tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\"");
     delete viewer;

@@ -269,6 +269,17 @@ TEST_F(LogDlgWidget, ButtonsStartNotepadAndSaveOrSayWhyNot)
                                                 buildCommandLine(notepad, L"/p " + daily(8))};
     EXPECT_EQ(starts_, expected);
 
+    // Notepad that is not there prints nothing and says nothing: the page
+    // says why it could not start it.
+    setLauncherHook({});
+    ASSERT_TRUE(deleteFile(notepad));
+    {
+        scriptedMessageBox_t boxes;
+        boxes.expect(L"Do you want to print the current log file?", MB_YESNO | MB_ICONQUESTION, IDYES);
+        boxes.expect(L"The system cannot find the file specified.\r\n", MB_ICONHAND, IDOK);
+        dlgItemAs<QPushButton>(page_, logDlgId::print)->click();
+    }
+
     // Save As replaces the chosen file; a copy that fails says so and
     // leaves the file that was there.
     const std::wstring target = L"C:\\copies\\saved.LOG";
