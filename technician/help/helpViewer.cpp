@@ -1,6 +1,9 @@
 #include "technician/help/helpViewer.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QUrl>
 
 namespace {
@@ -25,6 +28,27 @@ helpViewer_t::helpViewer_t(QWidget* parent) : QTextBrowser(parent)
     setOpenLinks(true);
     setOpenExternalLinks(false);
     resize(720, 560);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+        if (before != nullptr && now != nullptr && now->window() == this && before->window() != this)
+            opener_ = before->window();
+    });
+}
+
+void helpViewer_t::closeEvent(QCloseEvent* event)
+{
+    QTextBrowser::closeEvent(event);
+    if (!event->isAccepted() || !isActiveWindow())
+        return;
+    QWidget* opener = opener_ != nullptr ? opener_.data() : parentWidget();
+    if (opener != nullptr && opener->isVisible()) {
+        opener->raise();
+        opener->activateWindow();
+    }
 }
 
 helpViewer_t* helpViewer_t::instance(QWidget* parent)

@@ -1,8 +1,10 @@
 // The help window: one non-modal window per program that shows topics of
-// the help file, following links and pictures inside the same file.
+// the help file, following links and pictures inside the same file. Esc
+// and Ctrl+W close it.
 #pragma once
 #include "technician/help/helpArchive.h"
 
+#include <QPointer>
 #include <QTextBrowser>
 #include <string>
 
@@ -23,6 +25,8 @@ public:
     QVariant loadResource(int type, const QUrl& name) override;
 
 protected:
+    // The keyboard goes back to the window it came from.
+    void closeEvent(QCloseEvent* event) override;
     // Every way to a topic (a link, back and forward) comes here: a topic
     // the file lacks shows the index instead of an empty window, and the
     // title follows the topic shown.
@@ -31,4 +35,6 @@ protected:
 private:
     helpArchive_t archive_;
     std::wstring topic_;
+    // The window that had the keyboard before this one took it.
+    QPointer<QWidget> opener_;
 };
