@@ -25,6 +25,7 @@ public:
     QVariant loadResource(int type, const QUrl& name) override;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     // The keyboard goes back to the window it came from.
     void closeEvent(QCloseEvent* event) override;
     // Every way to a topic (a link, back and forward) comes here: a topic

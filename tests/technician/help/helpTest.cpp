@@ -319,6 +319,53 @@ TEST_F(TechnicianHelpF1Widget, EachPageOpensItsOwnTopic)
     }
 }
 
+// The help window goes as a technician expects a window to go: Esc or
+// Ctrl+W, whether F1 opened it or the arrow keys ran onto the
+// Troubleshooting tab; the keyboard is then back in the main window, on
+// the page it left.
+TEST_F(TechnicianHelpF1Widget, EscAndCtrlWCloseTheHelpWindowAndGiveTheKeyboardBack)
+{
+    ASSERT_TRUE(writeRawFile(L"C:\\Apps\\Ondrel\\Tovrik.chm", builtHelpFile("Tovrik.chm").toStdString()));
+    dialog_ = std::make_unique<mainDlg_t>(false);
+    dialog_->setServer(L"", closedPort());
+    tovrikApp().setMainDialog(dialog_.get());
+    dialog_->onInitDialog();
+    dialog_->show();
+    QTabBar* tabs = dialog_->controls().tabs->tabBar();
+    tabs->setCurrentIndex(1);
+
+    struct close_t {
+        const char* name;
+        Qt::Key open;  // on the tab bar, with the Operations tab chosen
+        QKeySequence close;
+        std::wstring topic;
+    };
+    const close_t rows[] = {
+        {"F1, Esc", Qt::Key_F1, QKeySequence(Qt::Key_Escape), L"Operations\\clean_and_calibrate.htm"},
+        {"F1, Ctrl+W", Qt::Key_F1, QKeySequence(Qt::CTRL | Qt::Key_W), L"Operations\\clean_and_calibrate.htm"},
+        {"Right arrow onto Troubleshooting, Esc", Qt::Key_Right, QKeySequence(Qt::Key_Escape),
+         troubleshootingTopic},
+    };
+    for (const close_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialog_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+        tabs->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tabs, row.open);
+        helpViewer_t* viewer = helpViewer_t::instance(nullptr);
+        ASSERT_TRUE(viewer->isVisible());
+        EXPECT_EQ(viewer->currentTopic(), row.topic);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+        QTest::keySequence(viewer, row.close);
+        EXPECT_FALSE(viewer->isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+        EXPECT_EQ(QApplication::focusWidget(), tabs);
+        EXPECT_EQ(dialog_->currentTab(), 1);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        EXPECT_FALSE(dialog_->hasEnded());
+    }
+}
+
 TEST_F(TechnicianHelpF1Widget, MissingTopicShowsTheIndexOfTheFileAsItIsNow)
 {
     std::string tar = tarMember("index.htm", "<html><head><title>Tovrik Help</title></head><body>Index</body></html>");
