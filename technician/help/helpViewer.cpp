@@ -1,9 +1,7 @@
 #include "technician/help/helpViewer.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QPointer>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -28,10 +26,6 @@ helpViewer_t::helpViewer_t(QWidget* parent) : QTextBrowser(parent)
     setOpenLinks(true);
     setOpenExternalLinks(false);
     resize(720, 560);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
-        if (before != nullptr && now != nullptr && now->window() == this && before->window() != this)
-            opener_ = before->window();
-    });
 }
 
 void helpViewer_t::keyPressEvent(QKeyEvent* event)
@@ -43,18 +37,6 @@ void helpViewer_t::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTextBrowser::keyPressEvent(event);
-}
-
-void helpViewer_t::closeEvent(QCloseEvent* event)
-{
-    QTextBrowser::closeEvent(event);
-    if (!event->isAccepted() || !isActiveWindow())
-        return;
-    QWidget* opener = opener_ != nullptr ? opener_.data() : parentWidget();
-    if (opener != nullptr && opener->isVisible()) {
-        opener->raise();
-        opener->activateWindow();
-    }
 }
 
 helpViewer_t* helpViewer_t::instance(QWidget* parent)

@@ -4,7 +4,6 @@
 #pragma once
 #include "technician/help/helpArchive.h"
 
-#include <QPointer>
 #include <QTextBrowser>
 #include <string>
 
@@ -25,9 +24,9 @@ public:
     QVariant loadResource(int type, const QUrl& name) override;
 
 protected:
+    // Esc and Ctrl+W close the window; the window it was opened from has
+    // the keyboard again.
     void keyPressEvent(QKeyEvent* event) override;
-    // The keyboard goes back to the window it came from.
-    void closeEvent(QCloseEvent* event) override;
     // Every way to a topic (a link, back and forward) comes here: a topic
     // the file lacks shows the index instead of an empty window, and the
     // title follows the topic shown.
@@ -36,6 +35,4 @@ protected:
 private:
     helpArchive_t archive_;
     std::wstring topic_;
-    // The window that had the keyboard before this one took it.
-    QPointer<QWidget> opener_;
 };
