@@ -20,6 +20,7 @@
 #include "technician/controls/transparentBitmap.h"
 #include "technician/help/helpTopics.h"
 #include "technician/otherMachineInstances.h"
+#include "technician/pageAccessibleNames.h"
 #include "technician/pageButtons.h"
 #include "technician/pageIds.h"
 #include "technician/pages/buildDlg.h"
@@ -219,6 +220,7 @@ void mainDlg_t::addTabPage(int index, const wchar_t* caption, int dialogId)
     }
     setDialogId(page, dialogId);
     makePageButtonsPlain(page);
+    nameValuesAfterCaptions(page);
     page->setFixedSize(mainDlgLayout::pageWidth, mainDlgLayout::pageHeight);
     page->move(mainDlgLayout::pageLeft, mainDlgLayout::pageTop);
     page->hide();
