@@ -37,7 +37,6 @@
 #include "tests/support/tempPrefix.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -658,8 +657,7 @@ TEST_F(MainDlgServerWidget, EnterPressesOnlyTheButtonThatHasTheFocus)
             targets.push_back(operations->innerTabs()->tabBar());
         for (QWidget* control : page->findChildren<QWidget*>())
             if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus) != 0 &&
-                qobject_cast<QPushButton*>(control) == nullptr && qobject_cast<QLineEdit*>(control) == nullptr &&
-                control->parentWidget() != nullptr && qobject_cast<QCalendarWidget*>(control->parentWidget()) == nullptr)
+                qobject_cast<QPushButton*>(control) == nullptr && qobject_cast<QLineEdit*>(control) == nullptr)
                 targets.push_back(control);
         for (QWidget* target : targets) {
             SCOPED_TRACE(target->metaObject()->className());

@@ -613,8 +613,10 @@ TEST_F(MainDlgWidget, ScreenReadersReadEachValueWithItsOwnName)
     pages.push_back(operations);
     for (QWidget* page : pages) {
         SCOPED_TRACE(dialogId(page));
-        for (QGroupBox* group : page->findChildren<QGroupBox*>())
-            EXPECT_EQ(read(group, QAccessible::Name), group->title().replace(QStringLiteral("&&"), QStringLiteral("&")).toStdWString());
+        for (QGroupBox* group : page->findChildren<QGroupBox*>()) {
+            const QString title = group->title().replace(QStringLiteral("&&"), QStringLiteral("&"));
+            EXPECT_EQ(read(group, QAccessible::Name), title.toStdWString());
+        }
         std::vector<std::wstring> names;
         for (QLabel* label : page->findChildren<QLabel*>())
             if (ctrlId(label) > 0 && label->text().isEmpty() && !read(label, QAccessible::Name).empty())
