@@ -263,17 +263,23 @@ protected:
         setLauncherHook({});
         tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\"");
     }
+    // The help file built from the topics installed, and the main window
+    // shown over no server.
+    void showWithHelpFile()
+    {
+        ASSERT_TRUE(writeRawFile(L"C:\\Apps\\Ondrel\\Tovrik.chm", builtHelpFile("Tovrik.chm").toStdString()));
+        dialog_ = std::make_unique<mainDlg_t>(false);
+        dialog_->setServer(L"", closedPort());
+        tovrikApp().setMainDialog(dialog_.get());
+        dialog_->onInitDialog();
+        dialog_->show();
+    }
     std::unique_ptr<mainDlg_t> dialog_;
 };
 
 TEST_F(TechnicianHelpF1Widget, EachPageOpensItsOwnTopic)
 {
-    ASSERT_TRUE(writeRawFile(L"C:\\Apps\\Ondrel\\Tovrik.chm", builtHelpFile("Tovrik.chm").toStdString()));
-    dialog_ = std::make_unique<mainDlg_t>(false);
-    dialog_->setServer(L"", closedPort());
-    tovrikApp().setMainDialog(dialog_.get());
-    dialog_->onInitDialog();
-    dialog_->show();
+    ASSERT_NO_FATAL_FAILURE(showWithHelpFile());
 
     auto tab = [](int index) {
         return [index](mainDlg_t& dialog) { dialog.controls().tabs->tabBar()->setCurrentIndex(index); };
@@ -325,12 +331,7 @@ TEST_F(TechnicianHelpF1Widget, EachPageOpensItsOwnTopic)
 // the page it left.
 TEST_F(TechnicianHelpF1Widget, EscAndCtrlWCloseTheHelpWindowAndGiveTheKeyboardBack)
 {
-    ASSERT_TRUE(writeRawFile(L"C:\\Apps\\Ondrel\\Tovrik.chm", builtHelpFile("Tovrik.chm").toStdString()));
-    dialog_ = std::make_unique<mainDlg_t>(false);
-    dialog_->setServer(L"", closedPort());
-    tovrikApp().setMainDialog(dialog_.get());
-    dialog_->onInitDialog();
-    dialog_->show();
+    ASSERT_NO_FATAL_FAILURE(showWithHelpFile());
     QTabBar* tabs = dialog_->controls().tabs->tabBar();
     tabs->setCurrentIndex(1);
 
