@@ -20,6 +20,8 @@
 #include "technician/controls/transparentBitmap.h"
 #include "technician/help/helpTopics.h"
 #include "technician/otherMachineInstances.h"
+#include "technician/pageAccessibleNames.h"
+#include "technician/pageButtons.h"
 #include "technician/pageIds.h"
 #include "technician/pages/buildDlg.h"
 #include "technician/pages/calibrateDlg.h"
@@ -32,6 +34,7 @@
 #include "technician/tovrikApp.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
@@ -216,6 +219,8 @@ void mainDlg_t::addTabPage(int index, const wchar_t* caption, int dialogId)
         page = new QWidget(controls_.tabs);
     }
     setDialogId(page, dialogId);
+    makePageButtonsPlain(page);
+    nameValuesAfterCaptions(page);
     page->setFixedSize(mainDlgLayout::pageWidth, mainDlgLayout::pageHeight);
     page->move(mainDlgLayout::pageLeft, mainDlgLayout::pageTop);
     page->hide();
@@ -574,6 +579,19 @@ void mainDlg_t::reject()
 
 void mainDlg_t::accept()
 {
+}
+
+void mainDlg_t::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses no button here, not even one drawn as the default in a
+    // window this dialog holds: a focused button takes its own Enter.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        accept();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void mainDlg_t::closeEvent(QCloseEvent* event)

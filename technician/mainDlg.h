@@ -107,6 +107,7 @@ protected:
     void onWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam) override;
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void addTabPage(int index, const wchar_t* caption, int dialogId);

@@ -1,5 +1,6 @@
 #include "technician/help/helpViewer.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QUrl>
 
@@ -25,6 +26,17 @@ helpViewer_t::helpViewer_t(QWidget* parent) : QTextBrowser(parent)
     setOpenLinks(true);
     setOpenExternalLinks(false);
     resize(720, 560);
+}
+
+void helpViewer_t::keyPressEvent(QKeyEvent* event)
+{
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    const bool ctrlW = event->key() == Qt::Key_W && event->modifiers() == Qt::ControlModifier;
+    if (escape || ctrlW) {
+        close();
+        return;
+    }
+    QTextBrowser::keyPressEvent(event);
 }
 
 helpViewer_t* helpViewer_t::instance(QWidget* parent)

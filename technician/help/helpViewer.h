@@ -1,5 +1,6 @@
 // The help window: one non-modal window per program that shows topics of
-// the help file, following links and pictures inside the same file.
+// the help file, following links and pictures inside the same file. Esc
+// and Ctrl+W close it.
 #pragma once
 #include "technician/help/helpArchive.h"
 
@@ -29,6 +30,9 @@ public:
     QVariant loadResource(int type, const QUrl& name) override;
 
 protected:
+    // Esc and Ctrl+W close the window; the window it was opened from has
+    // the keyboard again.
+    void keyPressEvent(QKeyEvent* event) override;
     // Every way to a topic (a link, back and forward) comes here: a topic
     // the file lacks shows the index instead of an empty window, and the
     // title follows the topic shown.

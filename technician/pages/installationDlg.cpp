@@ -19,6 +19,7 @@
 #include "platform/qt/dlgItem.h"
 #include "platform/qt/fileDialogHook.h"
 #include "platform/winConstants.h"
+#include "technician/holdsFocus.h"
 #include "technician/pageKeys.h"
 #include "technician/pages/parameterComparison.h"
 #include "technician/pages/parameterEditCommit.h"
@@ -117,6 +118,7 @@ void installationDlg_t::onInitDialog()
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setColumnWidths();
     view->viewport()->installEventFilter(this);
+    view->installEventFilter(this);
     ui_->valueEditor->installEventFilter(this);
 
     connect(ui_->valueEditor, &QLineEdit::returnPressed, this, &installationDlg_t::commitEditedValue);
@@ -302,6 +304,17 @@ bool installationDlg_t::eventFilter(QObject* watched, QEvent* event)
         ui_->parameterList->setFocus(Qt::OtherFocusReason);
         return true;
     }
+    // F2 or Enter on the selected row opens the editor on its value, as a
+    // click on the value does.
+    if (watched == ui_->parameterList && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const bool opens = key->key() == Qt::Key_F2 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (opens && modifiers == Qt::NoModifier) {
+            openEditor(ui_->parameterList->currentIndex().row(), Qt::OtherFocusReason);
+            return true;
+        }
+    }
     // On release, as a list's click comes: the press has given the list the
     // focus, which the editor then takes.
     if (watched == ui_->parameterList->viewport() && event->type() == QEvent::MouseButtonRelease && !committing_) {
@@ -314,12 +327,20 @@ bool installationDlg_t::eventFilter(QObject* watched, QEvent* event)
 
 void installationDlg_t::onListClick(const QPoint& position)
 {
-    QTreeWidget* view = ui_->parameterList;
-    const QModelIndex index = view->indexAt(position);
+    const QModelIndex index = ui_->parameterList->indexAt(position);
     commitEditedValue();
-    if (!index.isValid() || index.column() != valueColumn || index.row() >= rowCount())
+    if (index.isValid() && index.column() == valueColumn)
+        openEditor(index.row(), Qt::MouseFocusReason);
+}
+
+void installationDlg_t::openEditor(int row, Qt::FocusReason reason)
+{
+    if (row < 0 || row >= rowCount())
         return;
-    editedRow_ = index.row();
+    QTreeWidget* view = ui_->parameterList;
+    const QModelIndex index = view->model()->index(row, valueColumn);
+    view->scrollTo(index);
+    editedRow_ = row;
     QLineEdit* edit = ui_->valueEditor;
     const QRect cell = view->visualRect(index);
     const QPoint topLeft = view->viewport()->mapTo(this, cell.topLeft());
@@ -327,10 +348,10 @@ void installationDlg_t::onListClick(const QPoint& position)
     // centred over the cell.
     const int height = std::max(cell.height() + 2, edit->sizeHint().height());
     edit->setGeometry(topLeft.x(), topLeft.y() + (cell.height() - height) / 2, cell.width(), height);
-    edit->setText(view->topLevelItem(index.row())->text(valueColumn));
+    edit->setText(view->topLevelItem(row)->text(valueColumn));
     edit->raise();
     edit->show();
-    edit->setFocus(Qt::MouseFocusReason);
+    edit->setFocus(reason);
     edit->selectAll();
 }
 
@@ -387,6 +408,10 @@ void installationDlg_t::keyPressEvent(QKeyEvent* event)
 void installationDlg_t::closeEditor()
 {
     editedRow_ = -1;
+    // The keyboard goes on in the list, not on whatever control follows
+    // the hidden editor.
+    if (holdsFocus(ui_->valueEditor))
+        ui_->parameterList->setFocus(Qt::OtherFocusReason);
     ui_->valueEditor->hide();
     ui_->parameterList->viewport()->update();
 }

@@ -80,6 +80,8 @@ private:
     void setColumnWidths();
     void addParameterRow(std::unique_ptr<baseParamHandle_t> handle);
     void paintRow(int row);
+    // The editor over the row's value, with the keyboard in it.
+    void openEditor(int row, Qt::FocusReason reason);
     void closeEditor();
     baseParamHandle_t* rowOfParameter(const std::wstring& name) const;
     void updateData();

@@ -231,6 +231,13 @@ void logDlg_t::onBriefLog()
 
 void logDlg_t::onModelsLogs()
 {
+    // The models built since the list was last read are listed too.
+    fillModelList();
+    showModelLog();
+}
+
+void logDlg_t::showModelLog()
+{
     QListWidget* list = ui_->modelList;
     if (list->count() == 0) {
         ui_->detailedDailyLog->setChecked(true);
@@ -253,12 +260,17 @@ void logDlg_t::fillModelList()
 {
     QListWidget* list = ui_->modelList;
     const QSignalBlocker quiet(list);
+    // The model chosen stays chosen while its log is still there.
+    const QString chosen = list->currentItem() != nullptr ? list->currentItem()->text() : QString();
     list->clear();
     const std::wstring folder = machineFolder();
     if (folder.empty())
         return;
-    for (const std::wstring& title : modelLogTitlesOf(folder, selectedDay()))
+    for (const std::wstring& title : modelLogTitlesOf(folder, selectedDay())) {
         list->addItem(qText(title));
+        if (!chosen.isEmpty() && qText(title) == chosen)
+            list->setCurrentRow(list->count() - 1);
+    }
 }
 
 void logDlg_t::onModelSelected()
@@ -266,7 +278,7 @@ void logDlg_t::onModelSelected()
     if (ui_->modelList->currentRow() < 0)
         return;
     ui_->modelsLogs->setChecked(true);
-    onModelsLogs();
+    showModelLog();
 }
 
 void logDlg_t::onDateChanged()
@@ -280,10 +292,9 @@ void logDlg_t::onDateChanged()
 
 void logDlg_t::onShown()
 {
-    if (modelListUnfilled_) {
-        modelListUnfilled_ = false;
-        fillModelList();
-    }
+    // Read at every show: a build made while another page was on screen
+    // has its log by now.
+    fillModelList();
     showLog();
 }
 
@@ -295,7 +306,7 @@ void logDlg_t::reloadView()
     else if (ui_->briefLog->isChecked())
         onBriefLog();
     else
-        onModelsLogs();
+        showModelLog();
 }
 
 void logDlg_t::refresh()

@@ -51,8 +51,8 @@ public:
     explicit logDlg_t(QWidget* parent = nullptr);
     ~logDlg_t() override;
 
-    // The main dialog shows the page: the model list is filled at the first
-    // show, then the active file is shown.
+    // The main dialog shows the page: the model list is read again, then
+    // the active file is shown.
     void onShown();
     // Timer 1 of the main dialog: on the tick of a new day the view is
     // reloaded, and the calendar moves to the new day when its log exists
@@ -109,13 +109,15 @@ private:
     void showLog();
     void loadSelectedDay();
     void fillModelList();
+    // The chosen model's log (the first model's when none is chosen); the
+    // daily log when no model is listed.
+    void showModelLog();
 
     std::wstring activePath_;
     std::unique_ptr<wlongname_ifstream> stream_;
     int lastDay_ = -1;
     logTail_t tail_;
     bool reloadPending_ = false;
-    bool modelListUnfilled_ = true;
     int selectedLayerRow_ = -1;
     std::unique_ptr<Ui::logDlgTemplate> ui_;
     std::wstring caption_;

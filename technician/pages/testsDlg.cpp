@@ -20,6 +20,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -79,6 +80,11 @@ testsDlg_t::testsDlg_t(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     connect(ui_->runButton, &QPushButton::clicked, this, &testsDlg_t::runSelectedTest);
     connect(ui_->cancelTestButton, &QPushButton::clicked, this, &testsDlg_t::onCancelTest);
     connect(ui_->browseButton, &QPushButton::clicked, this, &testsDlg_t::onBrowse);
+    // After typing a test's number of layers, its length or its file, Enter
+    // runs it; Enter on a radio button or elsewhere on the page starts
+    // nothing.
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        connect(edit, &QLineEdit::returnPressed, this, &testsDlg_t::runSelectedTest);
 }
 
 testsDlg_t::~testsDlg_t() = default;
@@ -111,7 +117,7 @@ void testsDlg_t::showTestControls(int testId)
 void testsDlg_t::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        accept();
+        event->accept();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -77,12 +77,12 @@ public:
     void setControlText(int controlId, const std::wstring& text);
     bool isControlShown(int controlId) const;
 
-    // Enter runs the chosen test; Escape leaves the page alone.
-    void accept() override { runSelectedTest(); }
+    // Enter and Escape leave the page alone; Enter typed in one of the
+    // tests' own edits runs the chosen test.
+    void accept() override {}
     void reject() override {}
 
 protected:
-    // A dialog without a default button does nothing with Enter by itself.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -20,6 +20,7 @@
 #include "procedures/batches/qt/staticBatchDlg.h"
 #include "procedures/batches/qt/trimChooseNumberDlg.h"
 #include "standins/wendaro/wendaroServer.h"
+#include "technician/controls/heldCheckBox.h"
 #include "technician/controls/sensorCtrl.h"
 #include "technician/controls/tabCtrl.h"
 #include "technician/controls/transparentBitmap.h"
@@ -44,6 +45,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
@@ -558,6 +560,152 @@ TEST_F(MainDlgServerWidget, EndSignalUnderAProcedureLeavesTheMachineAsCancelDoes
     }
     clearBatchDialogs();
     setMessageBoxHook({});
+}
+
+// Enter is the key a technician presses after typing, out of habit, with
+// the keyboard anywhere: on a tab bar, on the "Open Door" box, on a radio
+// button or a list of a page. On no page of the main window does it reach
+// the printer or open a window, and no button is drawn as the default;
+// Enter and Space on the button that has the focus still press it.
+TEST_F(MainDlgServerWidget, EnterPressesOnlyTheButtonThatHasTheFocus)
+{
+    serve({{3, L"Printer 3"}});
+    open(L"\"C:\\Tovrik.exe\" 3", false);
+    dialog_->show();
+    dialog_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+    ASSERT_TRUE(processEventsUntil([this] {
+        return title() == L"Printer 3 - Tovrik" && dialog_->device()->getMachineState() == 7;
+    }));
+    operationsDlg_t* operations = dialog_->operationsPage();
+    tabCtrl_t* tabs = dialog_->controls().tabs;
+    // A test chosen on Run Tests: Enter there must not run it either.
+    testsDlg_t* tests = nullptr;
+    for (int i = 0; tests == nullptr && i < operations->innerTabs()->count(); ++i)
+        tests = qobject_cast<testsDlg_t*>(operations->page(i));
+    ASSERT_NE(tests, nullptr);
+    tests->chooseTest(testsDlgId::pyramidTest);
+
+    // A window that a key opens is closed again, and counted.
+    scriptedMessageBox_t boxes;
+    int windowsOpened = 0;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()); modal != nullptr) {
+            ++windowsOpened;
+            modal->reject();
+        }
+    });
+    closer.start();
+    const auto visibleWindows = [] {
+        int count = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            count += window->isVisible() ? 1 : 0;
+        return count;
+    };
+    // What reached the printer from the mark on, once all that was queued
+    // has been answered; the status requests of a tab change left out.
+    const auto commandsSince = [this](std::uint64_t mark) {
+        EXPECT_TRUE(dialog_->device()->flushQueue(20000));
+        std::vector<int> commands;
+        for (const wendaroTraceEntry_t& entry : server_->trace().since(mark))
+            if (entry.kind == wendaroTraceEntry_t::kind_e::in_e && entry.command > 0 && entry.command != 1 &&
+                entry.command != 12)
+                commands.push_back(entry.command);
+        return commands;
+    };
+    const auto press = [](QWidget* target, Qt::Key key) {
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCoreApplication::processEvents();
+    };
+
+    // Every page of every tab, as the window has them (Troubleshooting has
+    // no page, only its help topic).
+    struct page_t {
+        QString name;
+        int tab;
+        int innerTab;
+    };
+    std::vector<page_t> pages;
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        if (dialog_->page(tab) == operations) {
+            for (int inner = 0; inner < operations->innerTabs()->count(); ++inner)
+                pages.push_back({operations->innerTabs()->tabBar()->tabText(inner), tab, inner});
+        } else if (dialog_->page(tab) != nullptr) {
+            pages.push_back({tabs->tabBar()->tabText(tab), tab, -1});
+        }
+    }
+    ASSERT_EQ(pages.size(), 7u);
+    const int windowsBefore = visibleWindows();
+    for (const page_t& row : pages) {
+        SCOPED_TRACE(row.name.toStdString());
+        tabs->tabBar()->setCurrentIndex(row.tab);
+        QWidget* page = dialog_->page(row.tab);
+        if (row.innerTab >= 0) {
+            operations->innerTabs()->tabBar()->setCurrentIndex(row.innerTab);
+            page = operations->page(row.innerTab);
+        }
+        ASSERT_TRUE(page->isVisible());
+        const std::uint64_t mark = server_->trace().mark();
+        // The tab bars and the "Open Door" box, then every control of the
+        // page that takes the keyboard but is neither a button nor an
+        // edit (where Enter commits what was typed).
+        std::vector<QWidget*> targets = {tabs->tabBar(), static_cast<QWidget*>(dialog_->controls().openDoorMode)};
+        if (row.innerTab >= 0)
+            targets.push_back(operations->innerTabs()->tabBar());
+        for (QWidget* control : page->findChildren<QWidget*>())
+            if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus) != 0 &&
+                qobject_cast<QPushButton*>(control) == nullptr && qobject_cast<QLineEdit*>(control) == nullptr)
+                targets.push_back(control);
+        for (QWidget* target : targets) {
+            SCOPED_TRACE(target->metaObject()->className());
+            press(target, Qt::Key_Return);
+            press(target, Qt::Key_Enter);
+        }
+        EXPECT_EQ(commandsSince(mark), std::vector<int>{});
+        EXPECT_EQ(windowsOpened, 0);
+        EXPECT_EQ(visibleWindows(), windowsBefore);
+        EXPECT_FALSE(dialog_->hasEnded());
+        for (QPushButton* button : page->findChildren<QPushButton*>()) {
+            EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+            EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
+        }
+    }
+    EXPECT_EQ(boxes.remaining(), 0u);
+
+    // Enter and then Space on a focused button: two presses, each through
+    // the gate that readies the machine (4) first. "Feed Layer" of
+    // Processes, a page of its own; "Init Glue System" of Clean &&
+    // Calibrate, a page that is a dialog.
+    struct button_t {
+        const char* name;
+        int innerTab;
+        int ctrlId;
+        std::vector<int> commands;
+    };
+    const button_t buttons[] = {
+        {"Feed Layer", 2, 1030, {4, 144, 4, 144}},
+        {"Init Glue System", 0, 1025, {4, 165, 4, 165}},
+    };
+    tabs->tabBar()->setCurrentIndex(1);
+    for (const button_t& row : buttons) {
+        SCOPED_TRACE(row.name);
+        operations->innerTabs()->tabBar()->setCurrentIndex(row.innerTab);
+        auto* button = dlgItemAs<QPushButton>(operations->page(row.innerTab), row.ctrlId);
+        ASSERT_NE(button, nullptr);
+        const std::uint64_t mark = server_->trace().mark();
+        press(button, Qt::Key_Return);
+        // The machine is ready again before the second press.
+        ASSERT_TRUE(dialog_->device()->flushQueue(20000));
+        ASSERT_TRUE(processEventsUntil([this] { return dialog_->device()->getMachineState() == 7; }));
+        press(button, Qt::Key_Space);
+        EXPECT_EQ(commandsSince(mark), row.commands);
+        EXPECT_FALSE(button->isDefault());
+    }
+    EXPECT_EQ(windowsOpened, 0);
+    closer.stop();
 }
 
 // Waits through reconnection intervals.

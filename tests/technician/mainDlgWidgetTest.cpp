@@ -29,7 +29,9 @@
 #include "tests/support/waitUntil.h"
 #include "tests/technician/technicianTestDevices.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -558,6 +560,71 @@ TEST_F(MainDlgWidget, SoftwarePageKeysNeverCloseTheProgram)
 
     dialog_->close();
     EXPECT_TRUE(dialog_->hasEnded());
+}
+
+// What a screen reader announces on the pages: each value with the caption
+// beside it (what it shows now as its description), each group with its
+// own title, on every page of the window, however its template nests them.
+TEST_F(MainDlgWidget, ScreenReadersReadEachValueWithItsOwnName)
+{
+    open();
+    device().setEmbeddedVersion(1119);
+    notify(143);
+    operationsDlg_t* operations = dialog_->operationsPage();
+    const auto read = [](QWidget* widget, QAccessible::Text kind) {
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(widget);
+        return shown != nullptr ? shown->text(kind).toStdWString() : std::wstring(L"(none)");
+    };
+    struct value_t {
+        const char* page;
+        QWidget* holder;
+        int ctrlId;
+        std::wstring name;
+        std::wstring description;
+    };
+    const value_t values[] = {
+        {"Clean && Calibrate", operations->page(0), 1081, L"Current Layer:", L""},
+        {"Clean && Calibrate", operations->page(0), 1096, L"Last Layers Thickness (\u00b5m):", L""},
+        {"Build", operations->page(4), 1081, L"# Layers in Calculation:", L""},
+        {"Build", operations->page(4), 1087, L"# Accurate Search Failures:", L""},
+        {"Build", operations->page(4), 1090, L"# Sensor Stuck At Start:", L""},
+        {"Motors", operations->page(3), 1101, L"Current Tool:", L"Cutting Knife"},
+        {"Software && Parameters", dialog_->page(0), 1008, L"Firmware Version:", L"E1.11.9"},
+    };
+    for (const value_t& value : values) {
+        SCOPED_TRACE(std::string(value.page) + " " + std::to_string(value.ctrlId));
+        QWidget* label = dlgItem(value.holder, value.ctrlId);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(read(label, QAccessible::Name), value.name);
+        EXPECT_EQ(read(label, QAccessible::Description), value.description);
+    }
+    const auto* heightSensor = operations->page(4)->findChild<QGroupBox*>(QStringLiteral("heightSensorGroup"));
+    ASSERT_NE(heightSensor, nullptr);
+    EXPECT_EQ(read(const_cast<QGroupBox*>(heightSensor), QAccessible::Name), L"Height Sensor Failures");
+
+    // Every page: a group is read by its own title, and no two empty values
+    // are read alike.
+    std::vector<QWidget*> pages;
+    for (int tab = 0; tab < dialog_->controls().tabs->count(); ++tab)
+        if (dialog_->page(tab) != nullptr && dialog_->page(tab) != operations)
+            pages.push_back(dialog_->page(tab));
+    for (int inner = 0; inner < operations->innerTabs()->count(); ++inner)
+        pages.push_back(operations->page(inner));
+    pages.push_back(operations);
+    for (QWidget* page : pages) {
+        SCOPED_TRACE(dialogId(page));
+        for (QGroupBox* group : page->findChildren<QGroupBox*>()) {
+            const QString title = group->title().replace(QStringLiteral("&&"), QStringLiteral("&"));
+            EXPECT_EQ(read(group, QAccessible::Name), title.toStdWString());
+        }
+        std::vector<std::wstring> names;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (ctrlId(label) > 0 && label->text().isEmpty() && !read(label, QAccessible::Name).empty())
+                names.push_back(read(label, QAccessible::Name));
+        for (std::size_t i = 0; i < names.size(); ++i)
+            for (std::size_t j = i + 1; j < names.size(); ++j)
+                EXPECT_NE(names[i], names[j]);
+    }
 }
 
 TEST_F(MainDlgWidget, DestroyStepDropsPendingNotificationsAndTheDevice)

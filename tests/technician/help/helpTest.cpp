@@ -276,17 +276,23 @@ protected:
         setLauncherHook({});
         tovrikApp().readCommandLine(L"\"C:\\Tovrik.exe\"");
     }
+    // The help file built from the topics installed, and the main window
+    // shown over no server.
+    void showWithHelpFile()
+    {
+        ASSERT_TRUE(writeRawFile(L"C:\\Apps\\Ondrel\\Tovrik.chm", builtHelpFile("Tovrik.chm").toStdString()));
+        dialog_ = std::make_unique<mainDlg_t>(false);
+        dialog_->setServer(L"", closedPort());
+        tovrikApp().setMainDialog(dialog_.get());
+        dialog_->onInitDialog();
+        dialog_->show();
+    }
     std::unique_ptr<mainDlg_t> dialog_;
 };
 
 TEST_F(TechnicianHelpF1Widget, EachPageOpensItsOwnTopic)
 {
-    ASSERT_TRUE(writeRawFile(L"C:\\Apps\\Ondrel\\Tovrik.chm", builtHelpFile("Tovrik.chm").toStdString()));
-    dialog_ = std::make_unique<mainDlg_t>(false);
-    dialog_->setServer(L"", closedPort());
-    tovrikApp().setMainDialog(dialog_.get());
-    dialog_->onInitDialog();
-    dialog_->show();
+    ASSERT_NO_FATAL_FAILURE(showWithHelpFile());
 
     auto tab = [](int index) {
         return [index](mainDlg_t& dialog) { dialog.controls().tabs->tabBar()->setCurrentIndex(index); };
@@ -329,6 +335,48 @@ TEST_F(TechnicianHelpF1Widget, EachPageOpensItsOwnTopic)
         // The topic's own title, not the index shown for a missing topic.
         EXPECT_NE(viewer->documentTitle(), QStringLiteral("Tovrik Help"));
         QCoreApplication::processEvents();
+    }
+}
+
+// The help window goes as a technician expects a window to go: Esc or
+// Ctrl+W, whether F1 opened it or the arrow keys ran onto the
+// Troubleshooting tab; the keyboard is then back in the main window, on
+// the page it left.
+TEST_F(TechnicianHelpF1Widget, EscAndCtrlWCloseTheHelpWindowAndGiveTheKeyboardBack)
+{
+    ASSERT_NO_FATAL_FAILURE(showWithHelpFile());
+    QTabBar* tabs = dialog_->controls().tabs->tabBar();
+    tabs->setCurrentIndex(1);
+
+    struct close_t {
+        const char* name;
+        Qt::Key open;  // on the tab bar, with the Operations tab chosen
+        QKeySequence close;
+        std::wstring topic;
+    };
+    const close_t rows[] = {
+        {"F1, Esc", Qt::Key_F1, QKeySequence(Qt::Key_Escape), L"Operations\\clean_and_calibrate.htm"},
+        {"F1, Ctrl+W", Qt::Key_F1, QKeySequence(Qt::CTRL | Qt::Key_W), L"Operations\\clean_and_calibrate.htm"},
+        {"Right arrow onto Troubleshooting, Esc", Qt::Key_Right, QKeySequence(Qt::Key_Escape),
+         troubleshootingTopic},
+    };
+    for (const close_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialog_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+        tabs->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tabs, row.open);
+        helpViewer_t* viewer = helpViewer_t::instance(nullptr);
+        ASSERT_TRUE(viewer->isVisible());
+        EXPECT_EQ(viewer->currentTopic(), row.topic);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+        QTest::keySequence(viewer, row.close);
+        EXPECT_FALSE(viewer->isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+        EXPECT_EQ(QApplication::focusWidget(), tabs);
+        EXPECT_EQ(dialog_->currentTab(), 1);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        EXPECT_FALSE(dialog_->hasEnded());
     }
 }
 

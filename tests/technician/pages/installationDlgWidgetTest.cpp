@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -218,6 +219,61 @@ TEST_F(InstallationDlgWidget, EditorCommitsOnlyANewReadableValueAfterYes)
     EXPECT_EQ(page_->parameterRows()[static_cast<std::size_t>(row)],
               std::make_pair(std::wstring(L"Trim Y initial"), std::wstring(L"1.6mm")));
     EXPECT_EQ(boxes.remaining(), 0u);
+}
+
+// Without a mouse: Tab reaches the list, the arrows choose a row, and F2 or
+// Enter opens the same editor on its value; Enter in the editor asks the
+// same question as after a click, and Esc leaves it with nothing sent. The
+// keyboard stays in the list afterwards.
+TEST_F(InstallationDlgWidget, KeyboardOpensTheEditorOnTheSelectedRow)
+{
+    page_->show();
+    page_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page_.get()));
+    refill(1119);
+    const int row = rowOf(L"Trim Y initial");
+    ASSERT_GT(row, 0);
+    QTreeWidget* list = page_->list();
+    QWidget* bios = dlgItem(page_.get(), 1011);  // "Install Bios...", just before the list
+    bios->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bios, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+
+    struct keys_t {
+        const char* name;
+        Qt::Key open;
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key end;
+        int answer;  // 0: no question
+    };
+    const keys_t rows[] = {
+        {"F2, Esc", Qt::Key_F2, Qt::NoModifier, Qt::Key_Escape, 0},
+        {"Enter, Esc", Qt::Key_Return, Qt::NoModifier, Qt::Key_Escape, 0},
+        {"F2, Enter, No", Qt::Key_F2, Qt::NoModifier, Qt::Key_Return, IDNO},
+        {"keypad Enter, Enter, Yes", Qt::Key_Enter, Qt::KeypadModifier, Qt::Key_Return, IDYES},
+    };
+    scriptedMessageBox_t boxes;
+    for (const keys_t& keys : rows) {
+        SCOPED_TRACE(keys.name);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        for (int down = 0; down < row; ++down)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, keys.open, keys.modifiers);
+        ASSERT_EQ(page_->editedRow(), row);
+        EXPECT_TRUE(page_->editor()->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), page_->editor());
+        EXPECT_EQ(page_->editor()->text(), QStringLiteral("1.5mm"));
+        QTest::keyClicks(page_->editor(), QStringLiteral("1.6"));
+        if (keys.answer != 0)
+            boxes.expect(L"Change value of Trim Y initial from 1.5mm to 1.6mm?", MB_YESNO | MB_ICONQUESTION,
+                         keys.answer);
+        QTest::keyClick(page_->editor(), keys.end);
+        EXPECT_EQ(boxes.remaining(), 0u);
+        EXPECT_EQ(page_->editedRow(), -1);
+        EXPECT_FALSE(page_->editor()->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        EXPECT_EQ(sentValueOf(trimYWord), keys.answer == IDYES ? std::optional<std::int32_t>(1600000) : std::nullopt);
+    }
 }
 
 // A damaged file, or one that is no parameters file, leaves the machine's

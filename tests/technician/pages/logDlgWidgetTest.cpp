@@ -8,6 +8,7 @@
 #include "machine/programUtils.h"
 #include "machine/wstr.h"
 #include "platform/messageBoxHook.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/qt/dlgItem.h"
 #include "platform/qt/fileDialogHook.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/time.h>
@@ -182,6 +184,54 @@ TEST_F(LogDlgWidget, ModelLogsOfTheChosenDayAndTheFallBackToTheDailyLog)
     writeLog(folder_ + L"/Models_Logs/Ring_08Dec26_1100.log", "Model\n", dec8at0 + 39600);
     notify(151);
     EXPECT_EQ(page_->modelList()->count(), 2);
+}
+
+// A model log written while the page was away, or while another log was
+// read, is listed when the page is shown again and when "Models Logs:" is
+// chosen; the model chosen stays chosen (and shown) while its log is there.
+TEST_F(LogDlgWidget, ModelLogsWrittenSinceAreListedAtEveryShowAndChoice)
+{
+    writeLog(daily(8), lines(0, 3), dec8at0 + 3600);
+    writeLog(folder_ + L"/Models_Logs/Cube_08Dec26_1000.log", "Cube\n", dec8at0 + 36000);
+    dialog_->onTabChanged(mainDlg_t::logsTab);
+    ASSERT_EQ(page_->modelList()->count(), 1);
+    page_->modelList()->setCurrentRow(0);
+    ASSERT_EQ(viewText(), L"Cube\n");
+
+    struct later_t {
+        const char* how;
+        const wchar_t* model;
+        std::function<void()> reach;
+    };
+    const later_t rows[] = {
+        {"the tab shown again", L"Ring_08Dec26_1100",
+         [this] {
+             dialog_->onTabChanged(0);
+             dialog_->onTabChanged(mainDlg_t::logsTab);
+         }},
+        {"\"Models Logs:\" chosen", L"Axle_08Dec26_1200",
+         [this] {
+             dlgItemAs<QRadioButton>(page_, logDlgId::briefLog)->click();
+             dlgItemAs<QRadioButton>(page_, logDlgId::modelsLogs)->click();
+         }},
+    };
+    for (const later_t& row : rows) {
+        SCOPED_TRACE(row.how);
+        writeLog(folder_ + L"/Models_Logs/" + row.model + L".log", "Model\n", dec8at0 + 40000);
+        row.reach();
+        EXPECT_FALSE(page_->modelList()->findItems(QString::fromWCharArray(row.model), Qt::MatchExactly).empty());
+        ASSERT_NE(page_->modelList()->currentItem(), nullptr);
+        EXPECT_EQ(page_->modelList()->currentItem()->text(), QStringLiteral("Cube_08Dec26_1000"));
+        EXPECT_EQ(page_->activePath(), folder_ + L"/Models_Logs/Cube_08Dec26_1000.log");
+        EXPECT_EQ(viewText(), L"Cube\n");
+    }
+    EXPECT_EQ(page_->modelList()->count(), 3);
+
+    // The chosen model's log gone: the first one listed is shown instead.
+    ASSERT_TRUE(deleteFile(folder_ + L"/Models_Logs/Cube_08Dec26_1000.log"));
+    dlgItemAs<QRadioButton>(page_, logDlgId::modelsLogs)->click();
+    EXPECT_EQ(page_->modelList()->count(), 2);
+    EXPECT_EQ(page_->activePath(), folder_ + L"/Models_Logs/Axle_08Dec26_1200.log");
 }
 
 TEST_F(LogDlgWidget, OnlyTheDayChangeTickMovesTheCalendarToTheNewDay)
