@@ -17,6 +17,7 @@
 #include <vector>
 
 class QLineEdit;
+class askedMachine_t;
 class QTreeWidget;
 class QTreeWidgetItem;
 namespace Ui {
@@ -82,6 +83,8 @@ private:
     void paintRow(int row);
     void closeEditor();
     baseParamHandle_t* rowOfParameter(const std::wstring& name) const;
+    // Yes to the change of a parameter, typed while `asked` was current.
+    void applyAnsweredEdit(const std::wstring& parameter, const std::wstring& typed, const askedMachine_t& asked);
     void updateData();
 
     int editedRow_ = -1;
@@ -89,9 +92,6 @@ private:
     std::wstring comparison_;
     prmControl_t control_;
     std::vector<std::unique_ptr<baseParamHandle_t>> rows_;
-    // Counts the refills of the list, so that an answer given while the
-    // list was rebuilt is not applied to the new one.
-    unsigned listGeneration_ = 0;
     std::unique_ptr<Ui::installationDlgTemplate> ui_;
     std::wstring firmwareText_;
     std::wstring hardwareText_;
