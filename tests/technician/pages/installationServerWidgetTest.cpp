@@ -125,32 +125,65 @@ TEST_F(InstallationServerWidget, ChangeAnsweredAfterTheServerDiedIsRefused)
     EXPECT_TRUE(fileHoldsMachineValue());
 }
 
-// The link drops while the question is open and comes back to the same
-// machine, whose parameters are read again into a refilled list: Yes then
-// sends the change as any Yes does, and the page and the printer show it.
-TEST_F(InstallationServerWidget, ChangeAnsweredAfterTheLinkCameBackReachesTheSameMachine)
+// The link drops while the question is open and comes back, and the
+// parameters are read again into a refilled list. To the same machine, Yes
+// sends the change as any Yes does, and the page and the printer show it;
+// to another machine on the same server port, the box says the change was
+// not sent, and that machine keeps its value.
+TEST_F(InstallationServerWidget, ChangeAnsweredAfterTheLinkCameBackGoesToTheMachineAskedOnlySlow)
 {
-    scriptedMessageBox_t boxes;
-    expectedBox_t question;
-    question.text = L"Change value of Z Abs Zero from 145.9mm to 1.5mm?";
-    question.style = MB_YESNO | MB_ICONQUESTION;
-    question.answer = IDYES;
-    question.whileShown = [this] {
-        // Changed at the printer meanwhile, so that the page shows when the
-        // parameters were read on the new link.
-        machine_.printer().setMemoryWord(zAbsZeroWord, 146000000);
-        const droppedLink_t drop(machine_.server());
-        ASSERT_TRUE(drop.waitForNewLink(device(), machine));
-        EXPECT_TRUE(processEventsUntil([this] { return shownZAbsZero() == L"146mm"; }, 30000));
+    constexpr std::uint32_t otherMachine = 4;
+    struct case_t {
+        const char* what;
+        std::uint32_t machineAfter;
     };
-    boxes.expect(question);
-    editZAbsZero(QStringLiteral("1.5"));
+    // The other machine last: the first printer is gone after it.
+    for (const case_t& c : {case_t{"the same machine", machine}, case_t{"another machine", otherMachine}}) {
+        SCOPED_TRACE(c.what);
+        const bool same = c.machineAfter == machine;
+        scriptedMessageBox_t boxes;
+        expectedBox_t question;
+        question.text = L"Change value of Z Abs Zero from 145.9mm to 1.5mm?";
+        question.style = MB_YESNO | MB_ICONQUESTION;
+        question.answer = IDYES;
+        question.whileShown = [&] {
+            // The printer's value changes meanwhile, so that the page shows
+            // when the parameters were read on the new link; the other
+            // machine's link comes a reconnection interval after its start.
+            if (same) {
+                machine_.printer().setMemoryWord(zAbsZeroWord, 146000000);
+                const droppedLink_t drop(machine_.server());
+                ASSERT_TRUE(drop.waitForNewLink(device(), machine));
+            } else {
+                simPrinterConfig_t printer;
+                printer.machineID = otherMachine;
+                printer.writeLogs = false;
+                printer.embeddedVersion = 1119;
+                ASSERT_NO_FATAL_FAILURE(machine_.serveInstead(printer, L"Printer 4"));
+                machine_.printer().setMemoryWord(zAbsZeroWord, 146000000);
+            }
+            EXPECT_TRUE(processEventsUntil(
+                [&] { return device().getMachineID() == c.machineAfter && shownZAbsZero() == L"146mm"; }, 30000));
+        };
+        boxes.expect(question);
+        if (!same)
+            boxes.expect(L"The link to the machine was lost. The change was not sent.", MB_OK | MB_ICONERROR, IDOK);
+        editZAbsZero(QStringLiteral("1.5"));
 
-    EXPECT_EQ(boxes.remaining(), 0u);
-    EXPECT_EQ(memoryZAbsZero(), 1500000);
-    EXPECT_TRUE(processEventsUntil([this] { return machine_.printer().memoryWord(zAbsZeroWord) == 1500000; }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(shownZAbsZero(), L"1.5mm");
+        EXPECT_EQ(boxes.remaining(), 0u);
+        const std::int32_t expected = same ? 1500000 : 146000000;
+        EXPECT_EQ(memoryZAbsZero(), expected);
+        EXPECT_TRUE(processEventsUntil([&] { return machine_.printer().memoryWord(zAbsZeroWord) == expected; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownZAbsZero(), same ? L"1.5mm" : L"146mm");
+        // Back to the machine's value for the next row.
+        if (same) {
+            const machineParam_t* zAbsZero = findParameter(zAbsZeroWord, L"Z Abs Zero");
+            ASSERT_NE(zAbsZero, nullptr);
+            ASSERT_TRUE(device().setParameter(*zAbsZero, machineZAbsZero, false));
+            ASSERT_TRUE(processEventsUntil([this] { return shownZAbsZero() == L"145.9mm"; }));
+        }
+    }
 }
 
 // The change was queued, but the link went before it reached the printer:
