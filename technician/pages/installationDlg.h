@@ -17,9 +17,9 @@
 #include <vector>
 
 class QLineEdit;
-class askedMachine_t;
 class QTreeWidget;
 class QTreeWidgetItem;
+class askedMachine_t;
 namespace Ui {
 class installationDlgTemplate;
 }
