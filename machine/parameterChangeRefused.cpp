@@ -7,3 +7,8 @@ void sayParameterChangeRefused()
 {
     messageBox(parameterChangeRefusedText, MB_OK | MB_ICONERROR);
 }
+
+void sayParameterChangeLost()
+{
+    messageBox(parameterChangeLostText, MB_OK | MB_ICONERROR);
+}

@@ -7,3 +7,12 @@ inline constexpr wchar_t parameterChangeRefusedText[] = L"The machine is not con
 
 // The error box with that text.
 void sayParameterChangeRefused();
+
+// What the technician is told when the link went between the moment a
+// change was asked for and the moment it was to go out: the change, or what
+// was left of it, never reached the machine, while what went out before
+// is read back from the machine when the link is up again.
+inline constexpr wchar_t parameterChangeLostText[] = L"The link to the machine was lost. The change was not sent.";
+
+// The error box with that text.
+void sayParameterChangeLost();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 
 namespace {
@@ -81,9 +82,14 @@ double parseDouble(const std::wstring& text)
     std::wistringstream in(text);
     in.imbue(std::locale::classic());
     double value = 0;
-    if (!(in >> value))
-        value = 0;
-    return value;
+    if (in >> value)
+        return value;
+    // A number too large for a double reads as the largest one with the
+    // failure set; it is an infinity of its sign, as the C reader makes it,
+    // so that every range check refuses it rather than taking a 0.
+    if (value == std::numeric_limits<double>::max() || value == -std::numeric_limits<double>::max())
+        return value > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+    return 0;
 }
 
 double parseDoubleAnsi(const std::wstring& text)

@@ -83,7 +83,8 @@ public:
 
 // A double read from the text with a classic wide stream: leading blanks
 // skipped, reading stops at the first character that cannot continue the
-// number; 0 when nothing can be read.
+// number; 0 when nothing can be read. A number beyond a double's range is
+// no number: an infinity of its sign, which no range takes.
 double parseDouble(const std::wstring& text);
 // The text in the system code page, read as the run-time library's atof
 // reads it (in the C locale, whatever the process locale is).

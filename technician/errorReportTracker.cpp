@@ -7,8 +7,13 @@ bool errorReportTracker_t::onStatus(std::uint32_t machineID, int errorNumber, bo
     if (machineID != shownMachine_ || errorNumber != shownError_) {
         for (owed_t& owed : owed_)
             owed.standing = false;
-        if (errorNumber != 0)
+        if (errorNumber != 0) {
+            // The older occurrence of this error could never be printed.
+            std::erase_if(owed_, [&](const owed_t& owed) {
+                return owed.occurrence.machineID == machineID && owed.occurrence.errorNumber == errorNumber;
+            });
             owed_.push_back(owed_t{occurrence_t{machineID, errorNumber, building}});
+        }
         shownMachine_ = machineID;
         shownError_ = errorNumber;
     }

@@ -10,7 +10,11 @@
 // one. Each occurrence is asked for until a record of that very error
 // arrives, and is printed at most once. The server answers with its current
 // or last error, so a record names its error by its message code, which is
-// the machine's error number.
+// the machine's error number. So an occurrence that comes while an older
+// one of the same error and machine is still owed takes its place: a record
+// can only ever fill the newer one, and a machine whose error comes and goes
+// while its requests get no reply owes one report per error, not one per
+// return.
 //
 // Asking stops without a report:
 // - for an occurrence that another error's record outran (the server has
@@ -22,6 +26,7 @@
 #pragma once
 #include "machine/errorHistory.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -42,6 +47,8 @@ public:
     std::optional<occurrence_t> onReply(const std::optional<errorHistory_t>& record);
 
     bool owesReports() const { return !owed_.empty(); }
+    // At most one per machine and error number.
+    std::size_t owedReports() const { return owed_.size(); }
 
 private:
     struct owed_t {

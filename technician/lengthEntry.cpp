@@ -35,3 +35,24 @@ std::int32_t layerLengthMm(const std::wstring& text)
         return 0;
     return static_cast<std::int32_t>(*mm);
 }
+
+bool layerLengthTooLong(const std::wstring& text)
+{
+    // Read as layerLengthMm reads it, but without its 64-bit bound: more
+    // digits are only a longer length.
+    constexpr const wchar_t* blanks = L" \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::wstring::npos)
+        return false;
+    const std::size_t end = text.find_last_not_of(blanks) + 1;
+    std::size_t at = text[first] == L'+' ? first + 1 : first;
+    if (at == end || text.find_first_not_of(L"0123456789", at) < end)
+        return false;
+    std::int64_t mm = 0;
+    for (; at < end; ++at) {
+        mm = mm * 10 + (text[at] - L'0');
+        if (mm > maxLayerLengthMm)
+            return true;
+    }
+    return false;
+}

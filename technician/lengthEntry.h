@@ -29,3 +29,8 @@ inline constexpr std::int32_t maxLayerLengthMm = 2147;
 // when it is not one (empty, other characters, too many digits) and when it
 // lies above maxLayerLengthMm; the callers act only on a positive result.
 std::int32_t layerLengthMm(const std::wstring& text);
+
+// The layer-length edit holds a whole number of millimetres above
+// maxLayerLengthMm (however many digits it has): a length the machine
+// cannot be sent, which is refused aloud rather than passed over.
+bool layerLengthTooLong(const std::wstring& text);

@@ -1,14 +1,17 @@
 #include "technician/controls/layerLengthEdit.h"
 
 #include "machine/currentDevice.h"
+#include "machine/messageBox.h"
 #include "machine/qvrCommDev.h"
+#include "machine/wstr.h"
 #include "platform/qt/dlgItem.h"
+#include "platform/qt/numberOnlyEdit.h"
+#include "platform/winConstants.h"
 #include "technician/holdsFocus.h"
 #include "technician/lengthEntry.h"
 #include "technician/tovrikApp.h"
 
 #include <QFocusEvent>
-#include <QRegularExpressionValidator>
 
 namespace {
 
@@ -27,14 +30,24 @@ QWidget* pageOf(QWidget* control)
 
 layerLengthEdit_t::layerLengthEdit_t(QWidget* parent) : QLineEdit(parent)
 {
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+    setNumberOnly(this);
 }
 
 void layerLengthEdit_t::commit()
 {
     if (committing_)
         return;
-    const std::int32_t mm = layerLengthMm(text().toStdWString());
+    const std::wstring typed = text().toStdWString();
+    if (layerLengthTooLong(typed)) {
+        // Said, so that a length that goes nowhere does not pass for one the
+        // machine took; the next status shows the machine's length again.
+        committing_ = true;
+        messageBox(wstr_t() << L"The layer length can be at most " << maxLayerLengthMm << L"mm.",
+                   MB_OK | MB_ICONSTOP);
+        committing_ = false;
+        return;
+    }
+    const std::int32_t mm = layerLengthMm(typed);
     if (mm <= 0)
         return;
     committing_ = true;

@@ -14,8 +14,9 @@ public:
 
     explicit layerLengthEdit_t(QWidget* parent = nullptr);
 
-    // Nothing unless the edit reads as a positive length the machine can
-    // take. A length other than the machine's goes out when the machine is
+    // A length beyond what the machine can take is refused with a box that
+    // names the longest. Otherwise nothing unless the edit reads as a
+    // positive length. A length other than the machine's goes out when the machine is
     // ready (a building machine refuses with its warning); in every case
     // with a positive length the focus then moves to "Feed Layer".
     void commit();

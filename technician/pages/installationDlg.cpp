@@ -21,6 +21,7 @@
 #include "platform/winConstants.h"
 #include "technician/holdsFocus.h"
 #include "technician/pageKeys.h"
+#include "technician/pages/askedMachine.h"
 #include "technician/pages/parameterComparison.h"
 #include "technician/pages/parameterEditCommit.h"
 #include "technician/pages/parameterListContents.h"
@@ -204,7 +205,6 @@ void installationDlg_t::fillParameterList()
 {
     // The rows the editor points into go away.
     closeEditor();
-    ++listGeneration_;
     ui_->parameterList->clear();
     rows_.clear();
     qvrCommDev_t* device = control_.getDevice();
@@ -368,27 +368,32 @@ void installationDlg_t::commitEditedValue()
         return;
     }
     if (commit.action == parameterEditCommit_t::ask_e) {
-        // The question runs its own event loop: a notification may refill
-        // the list meanwhile, which frees every row's handle (`row`
-        // included), or the device may go. So the row is found again by its
-        // parameter, and an answer given to a list or device that has
-        // changed since is not applied.
         const std::wstring parameter = row.name();
-        const unsigned listBefore = listGeneration_;
-        qvrCommDev_t* const deviceBefore = control_.getDevice();
-        const bool yes = messageBox(commit.question, MB_YESNO | MB_ICONQUESTION) == IDYES;
-        baseParamHandle_t* const again = rowOfParameter(parameter);
-        if (yes && again != nullptr && listGeneration_ == listBefore && deviceBefore != nullptr &&
-            control_.getDevice() == deviceBefore) {
-            // The link may have gone while the question was open: then
-            // nothing was changed, and the page keeps the machine's value.
-            if (!again->setFromText(typed))
-                sayParameterChangeRefused();
-            tovrikApp().refreshMainWindow();
-        }
+        const askedMachine_t asked(control_.getDevice());
+        if (messageBox(commit.question, MB_YESNO | MB_ICONQUESTION) == IDYES)
+            applyAnsweredEdit(parameter, typed, asked);
     }
     closeEditor();
     committing_ = false;
+}
+
+void installationDlg_t::applyAnsweredEdit(const std::wstring& parameter, const std::wstring& typed,
+                                          const askedMachine_t& asked)
+{
+    // The question ran its own event loop: the link may have dropped and
+    // come back meanwhile, and the parameters read again refill the list,
+    // which frees every row's handle. So the row is found again by its
+    // parameter, and the change goes to the machine it was asked for only.
+    baseParamHandle_t* const row = rowOfParameter(parameter);
+    if (row == nullptr || !asked.isStill(control_.getDevice())) {
+        sayParameterChangeLost();
+        return;
+    }
+    // A link that is down now takes nothing: then nothing was changed, and
+    // the page keeps the machine's value.
+    if (!row->setFromText(typed))
+        sayParameterChangeRefused();
+    tovrikApp().refreshMainWindow();
 }
 
 baseParamHandle_t* installationDlg_t::rowOfParameter(const std::wstring& name) const
@@ -420,11 +425,17 @@ void installationDlg_t::closeEditor()
 
 void installationDlg_t::onRestoreFactory()
 {
+    const askedMachine_t asked(control_.getDevice());
     if (messageBox(restoreQuestion, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     qvrCommDev_t* device = control_.getDevice();
-    if (device != nullptr && !device->acceptsCommandsNow()) {
+    if (device == nullptr || !device->acceptsCommandsNow()) {
         sayParameterChangeRefused();
+        return;
+    }
+    // The link came back to another machine while the question was open.
+    if (!asked.isStill(device)) {
+        sayParameterChangeLost();
         return;
     }
     for (const auto& row : rows_) {
@@ -432,8 +443,9 @@ void installationDlg_t::onRestoreFactory()
         // The stored value itself: a shown text keeps six digits only, and
         // the step sizes read a typed number back in another unit.
         if (row->valueFrom(nullptr, L"") != factory && !row->setValue(factory)) {
-            // The link went on the way: the rows after it stay as they are.
-            sayParameterChangeRefused();
+            // The link went on the way: the rows after it stay as they are,
+            // and those before it are read back from the machine.
+            sayParameterChangeLost();
             break;
         }
     }
@@ -470,9 +482,16 @@ void installationDlg_t::onUpdateMachineParameters()
     request.startPath = withBackslashes(device->getFactoryParametersPath());
     request.filter = parametersFilter;
     request.defaultSuffix = L"TXT";
+    const askedMachine_t asked(device);
     const std::optional<std::wstring> path = runFileDialog(request);
     if (!path)
         return;
+    // The link came back to another machine while the file was chosen: its
+    // parameters are not the ones the file was picked against.
+    if (!asked.isStill(control_.getDevice())) {
+        sayParameterChangeLost();
+        return;
+    }
 
     // A damaged file is refused whole: it would reach the machine half
     // applied. A file of another version is not damaged: the parameters it
@@ -501,10 +520,11 @@ void installationDlg_t::onUpdateMachineParameters()
         return;
     }
     device->readParametersFile(parametersPath, nullptr, nullptr);
-    // A link lost on the way: the parameters are read from the machine
-    // again when it is back.
+    // A link lost since the check above: the file and the memory hold the
+    // update, which the machine did not get (whole or in part); the
+    // parameters are read from the machine again when it is back.
     if (!device->sendAllParameters())
-        sayParameterChangeRefused();
+        sayParameterChangeLost();
     tovrikApp().refreshMainWindow();
 }
 

@@ -19,6 +19,7 @@
 class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
+class askedMachine_t;
 namespace Ui {
 class installationDlgTemplate;
 }
@@ -84,6 +85,8 @@ private:
     void openEditor(int row, Qt::FocusReason reason);
     void closeEditor();
     baseParamHandle_t* rowOfParameter(const std::wstring& name) const;
+    // Yes to the change of a parameter, typed while `asked` was current.
+    void applyAnsweredEdit(const std::wstring& parameter, const std::wstring& typed, const askedMachine_t& asked);
     void updateData();
 
     int editedRow_ = -1;
@@ -91,9 +94,6 @@ private:
     std::wstring comparison_;
     prmControl_t control_;
     std::vector<std::unique_ptr<baseParamHandle_t>> rows_;
-    // Counts the refills of the list, so that an answer given while the
-    // list was rebuilt is not applied to the new one.
-    unsigned listGeneration_ = 0;
     std::unique_ptr<Ui::installationDlgTemplate> ui_;
     std::wstring firmwareText_;
     std::wstring hardwareText_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -72,6 +73,9 @@ TEST(wstrTest, parseDoubleReadsTheLeadingNumber)
     };
     const parseCase_t cases[] = {
         {L"12.5mm", 12.5}, {L"abc", 0}, {L"", 0}, {L" -3", -3}, {L"1e3", 1000}, {L"0.25 7", 0.25},
+        // Out of range: no number, never a 0 that every check takes.
+        {L"1e400", std::numeric_limits<double>::infinity()},
+        {L"-1e400mm", -std::numeric_limits<double>::infinity()},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(parseDouble(c.text), c.expected) << c.text;

@@ -13,8 +13,9 @@
 namespace {
 
 // One event: 's' a status showing `value` as its error, 'r' a reply with the
-// record of error `value` (0: no record). `expected` is, for a status,
-// whether the server is asked, and for a reply the error printed (0 none).
+// record of error `value` (0: no record), 'n' no event. `expected` is, for a
+// status, whether the server is asked, for a reply the error printed (0
+// none), and for 'n' how many reports are owed.
 struct event_t {
     char kind;
     int value;
@@ -42,6 +43,9 @@ TEST(ErrorReportTracker, AsksUntilTheRecordCameOrTheErrorCannotBeHadAnyMore)
          {{'s', 21, 1}, {'s', 22, 0}, {'r', 22, 22}, {'s', 22, 0}, {'s', 22, 0}, {'r', 21, 0}}},
         {"two errors out at once are each printed",
          {{'s', 21, 1}, {'s', 22, 0}, {'r', 21, 21}, {'s', 22, 1}, {'r', 22, 22}, {'s', 0, 0}}},
+        {"an error that comes and goes while no reply comes owes one report",
+         {{'s', 21, 1}, {'s', 0, 0}, {'s', 21, 1}, {'s', 0, 0}, {'s', 21, 1}, {'s', 0, 0}, {'s', 21, 1},
+          {'s', 22, 0}, {'n', 0, 2}, {'r', 21, 21}, {'n', 0, 1}}},
     };
     for (const trackerCase_t& c : cases) {
         SCOPED_TRACE(c.what);
@@ -51,6 +55,10 @@ TEST(ErrorReportTracker, AsksUntilTheRecordCameOrTheErrorCannotBeHadAnyMore)
             SCOPED_TRACE("event " + std::to_string(i));
             if (e.kind == 's') {
                 EXPECT_EQ(tracker.onStatus(machine, e.value, true), e.expected != 0);
+                continue;
+            }
+            if (e.kind == 'n') {
+                EXPECT_EQ(tracker.owedReports(), static_cast<std::size_t>(e.expected));
                 continue;
             }
             std::optional<errorHistory_t> record;

@@ -65,17 +65,38 @@ TEST(LengthEntry, MillimetresToNanometres)
 
 TEST(LengthEntry, LayerLengthInWholeMillimetres)
 {
+    // tooLong: a whole number of millimetres the machine cannot be sent,
+    // which the edit refuses aloud.
     struct case_t {
         const wchar_t* text;
         std::int32_t mm;
+        bool tooLong;
     };
     const case_t cases[] = {
-        {L"5", 5},       {L"0", 0},    {L"", 0},           {L"-5", 0},            {L"12a", 0},
-        {L"2147", 2147}, {L"2148", 0}, {L"2147483647", 0}, {L"99999999999", 0},  {L" 90", 90},
-        {L"90 ", 90},    {L"1,5", 0},  {L"1.5", 0},        {L"99999999999999999999", 0},
+        {L"5", 5, false},
+        {L"0", 0, false},
+        {L"", 0, false},
+        {L"-5", 0, false},
+        {L"12a", 0, false},
+        {L"2147", 2147, false},
+        {L"2148", 0, true},
+        {L"2147483647", 0, true},
+        {L"99999999999", 0, true},
+        {L" 90", 90, false},
+        {L"90 ", 90, false},
+        {L"1,5", 0, false},
+        {L"1.5", 0, false},
+        {L"99999999999999999999", 0, true},
+        {L" +0002148 ", 0, true},
+        {L"0002147", 2147, false},
+        {L"-99999999999999999999", 0, false},
+        {L"99999999999999999999a", 0, false},
+        {L"2148.5", 0, false},
     };
     inEveryLocale([&] {
-        for (const case_t& c : cases)
+        for (const case_t& c : cases) {
             EXPECT_EQ(layerLengthMm(c.text), c.mm) << c.text;
+            EXPECT_EQ(layerLengthTooLong(c.text), c.tooLong) << c.text;
+        }
     });
 }

@@ -36,6 +36,23 @@ public:
         ASSERT_TRUE(server_->start(&error)) << std::string(error.begin(), error.end());
     }
 
+    // The server goes, and another one takes its port serving this printer
+    // alone, also to a client that asks for another machine: a link that
+    // comes back to another machine. Run it with ASSERT_NO_FATAL_FAILURE.
+    void serveInstead(const simPrinterConfig_t& printer, const std::wstring& name = {})
+    {
+        const int port = server_->port();
+        server_->stop();
+        wendaroConfig_t config;
+        config.port = port;
+        config.unknownMachineToFirst = true;
+        config.machines.push_back(wendaroMachineConfig_t{printer, name, L""});
+        server_ = std::make_unique<wendaroServer_t>(config);
+        machineId_ = printer.machineID;
+        std::wstring error;
+        ASSERT_TRUE(server_->start(&error)) << std::string(error.begin(), error.end());
+    }
+
     // The main dialog started on the served machine's number, initialised but
     // not shown; the link comes up on its own.
     mainDlg_t& open(bool iFlag = false)

@@ -53,6 +53,12 @@ public:
         lockGuard_t guard(this->getLock());
         this->info.setEmbeddedVersion(version);
     }
+    // The number alone, as a link that came back to another machine shows it.
+    void setMachineNumber(std::uint32_t id)
+    {
+        lockGuard_t guard(this->getLock());
+        this->status.setMachineID(id);
+    }
     void setLinkUp(bool up)
     {
         lockGuard_t guard(this->getLock());

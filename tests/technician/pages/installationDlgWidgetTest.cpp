@@ -391,40 +391,86 @@ TEST_F(InstallationDlgWidget, UpdateAppliesOnlyAWholeCleanFileAndKeepsListedValu
 }
 
 // The question runs its own event loop; what the program handles there may
-// refill the list (notifications 104, 108, 151 free every row's handle) or
-// take the device away. Yes then changes nothing.
-TEST_F(InstallationDlgWidget, AnswerGivenWhileTheListOrDeviceChangedChangesNothing)
+// refill the list (notifications 104, 108, 151 free every row's handle),
+// take the device away, or bring the link back to another machine. Yes then
+// goes to the machine it was asked about, or the box says it was not sent.
+TEST_F(InstallationDlgWidget, AnswerGivenWhileTheListOrDeviceChangedGoesOnlyToTheMachineAsked)
 {
     page_->show();
     refill(1119);
+    const std::uint32_t machine = device_->getMachineID();
     const int row = rowOf(L"Trim Y initial");
     ASSERT_GE(row, 0);
     struct case_t {
         const char* what;
         std::function<void()> meanwhile;
+        bool sent;
     };
     const case_t cases[] = {
         {"a refill posted and handled",
          [this] {
              QMetaObject::invokeMethod(page_.get(), [this] { page_->fillParameterList(); }, Qt::QueuedConnection);
              QCoreApplication::processEvents();
-         }},
-        {"the device gone", [] { setCurrentClientDevice(nullptr); }},
+         },
+         true},
+        {"the device gone", [] { setCurrentClientDevice(nullptr); }, false},
+        {"another machine on the link, the list refilled",
+         [this, machine] {
+             device_->setMachineNumber(machine + 1);
+             page_->fillParameterList();
+         },
+         false},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
+        device_->clearSent();
         scriptedMessageBox_t boxes;
         clickValueCell(row);
         boxes.expect(expectedBox_t{L"Change value of Trim Y initial from 1.5mm to 1.6mm?", false, std::nullopt,
                                    MB_YESNO | MB_ICONQUESTION, IDYES, c.meanwhile});
+        if (!c.sent)
+            boxes.expect(L"The link to the machine was lost. The change was not sent.", MB_OK | MB_ICONERROR, IDOK);
         pressEnter(QStringLiteral("1.6"));
         EXPECT_EQ(boxes.remaining(), 0u);
         setCurrentClientDevice(device_.get());
-        EXPECT_TRUE(device_->packets().empty());
-        EXPECT_EQ(word(trimYWord), 1500000);
+        device_->setMachineNumber(machine);
+        const std::vector<sentWord_t> sent = c.sent ? std::vector<sentWord_t>{{trimYWord, 1600000}} : std::vector<sentWord_t>{};
+        EXPECT_EQ(sentWords(), sent);
+        EXPECT_EQ(word(trimYWord), c.sent ? 1600000 : 1500000);
         EXPECT_EQ(page_->editedRow(), -1);
         EXPECT_FALSE(page_->editor()->isVisible());
+        device_->setParameterWord(trimYWord, 1500000);
         refill(1119);
+    }
+
+    // Restore and update asked about one machine go to no other.
+    ASSERT_TRUE(device_->writeParametersFile(L"C:/update.TXT", nullptr, L""));
+    device_->setParameterWord(trimYWord, 1600000);
+    struct action_t {
+        const char* name;
+        void (installationDlg_t::*handler)();
+    };
+    for (const action_t& action : {action_t{"restore", &installationDlg_t::onRestoreFactory},
+                                   action_t{"update", &installationDlg_t::onUpdateMachineParameters}}) {
+        SCOPED_TRACE(action.name);
+        device_->clearSent();
+        scriptedMessageBox_t boxes;
+        const auto otherMachine = [&] { device_->setMachineNumber(machine + 1); };
+        if (action.handler == &installationDlg_t::onRestoreFactory)
+            boxes.expect(expectedBox_t{L"This operation will restore the values of the listed parameters. ARE YOU SURE?",
+                                       false, std::nullopt, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDYES,
+                                       otherMachine});
+        else
+            setFileDialogHook([&](const fileDialogRequest_t&) -> std::optional<std::wstring> {
+                otherMachine();
+                return L"C:/update.TXT";
+            });
+        boxes.expect(L"The link to the machine was lost. The change was not sent.", MB_OK | MB_ICONERROR, IDOK);
+        (page_.get()->*action.handler)();
+        EXPECT_EQ(boxes.remaining(), 0u);
+        EXPECT_TRUE(device_->packets().empty());
+        EXPECT_EQ(word(trimYWord), 1600000);
+        device_->setMachineNumber(machine);
     }
 }
 

@@ -4,6 +4,7 @@
 // the change was answered or went while the change still waited to go out.
 #include "link/qvrClientDev.h"
 #include "machine/parameterChangeRefused.h"
+#include "platform/fileFaultHook.h"
 #include "platform/process.h"
 #include "platform/qt/fileDialogHook.h"
 #include "platform/qt/processEventsUntil.h"
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -122,6 +125,67 @@ TEST_F(InstallationServerWidget, ChangeAnsweredAfterTheServerDiedIsRefused)
     EXPECT_TRUE(fileHoldsMachineValue());
 }
 
+// The link drops while the question is open and comes back, and the
+// parameters are read again into a refilled list. To the same machine, Yes
+// sends the change as any Yes does, and the page and the printer show it;
+// to another machine on the same server port, the box says the change was
+// not sent, and that machine keeps its value.
+TEST_F(InstallationServerWidget, ChangeAnsweredAfterTheLinkCameBackGoesToTheMachineAskedOnlySlow)
+{
+    constexpr std::uint32_t otherMachine = 4;
+    struct case_t {
+        const char* what;
+        std::uint32_t machineAfter;
+    };
+    // The other machine last: the first printer is gone after it.
+    for (const case_t& c : {case_t{"the same machine", machine}, case_t{"another machine", otherMachine}}) {
+        SCOPED_TRACE(c.what);
+        const bool same = c.machineAfter == machine;
+        scriptedMessageBox_t boxes;
+        expectedBox_t question;
+        question.text = L"Change value of Z Abs Zero from 145.9mm to 1.5mm?";
+        question.style = MB_YESNO | MB_ICONQUESTION;
+        question.answer = IDYES;
+        question.whileShown = [&] {
+            // The printer's value changes meanwhile, so that the page shows
+            // when the parameters were read on the new link; the other
+            // machine's link comes a reconnection interval after its start.
+            if (same) {
+                machine_.printer().setMemoryWord(zAbsZeroWord, 146000000);
+                const droppedLink_t drop(machine_.server());
+                ASSERT_TRUE(drop.waitForNewLink(device(), machine));
+            } else {
+                simPrinterConfig_t printer;
+                printer.machineID = otherMachine;
+                printer.writeLogs = false;
+                printer.embeddedVersion = 1119;
+                ASSERT_NO_FATAL_FAILURE(machine_.serveInstead(printer, L"Printer 4"));
+                machine_.printer().setMemoryWord(zAbsZeroWord, 146000000);
+            }
+            EXPECT_TRUE(processEventsUntil(
+                [&] { return device().getMachineID() == c.machineAfter && shownZAbsZero() == L"146mm"; }, 30000));
+        };
+        boxes.expect(question);
+        if (!same)
+            boxes.expect(L"The link to the machine was lost. The change was not sent.", MB_OK | MB_ICONERROR, IDOK);
+        editZAbsZero(QStringLiteral("1.5"));
+
+        EXPECT_EQ(boxes.remaining(), 0u);
+        const std::int32_t expected = same ? 1500000 : 146000000;
+        EXPECT_EQ(memoryZAbsZero(), expected);
+        EXPECT_TRUE(processEventsUntil([&] { return machine_.printer().memoryWord(zAbsZeroWord) == expected; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownZAbsZero(), same ? L"1.5mm" : L"146mm");
+        // Back to the machine's value for the next row.
+        if (same) {
+            const machineParam_t* zAbsZero = findParameter(zAbsZeroWord, L"Z Abs Zero");
+            ASSERT_NE(zAbsZero, nullptr);
+            ASSERT_TRUE(device().setParameter(*zAbsZero, machineZAbsZero, false));
+            ASSERT_TRUE(processEventsUntil([this] { return shownZAbsZero() == L"145.9mm"; }));
+        }
+    }
+}
+
 // The change was queued, but the link went before it reached the printer:
 // on the new link the parameters are read again, and the page and the file
 // show what the printer holds, not the change that was lost.
@@ -200,6 +264,43 @@ TEST_F(InstallationServerWidget, RestoreAndUpdateWhileTheLinkIsDownChangeNothing
         EXPECT_TRUE(readRawFile(parametersFile).value_or("") == fileBefore);
     }
     setFileDialogHook({});
+}
+
+// The link goes while "Restore Factory Parameters..." sends its rows: the
+// rows after it are not sent, and the box says that the link was lost (not
+// that nothing was changed: the rows before it went).
+TEST_F(InstallationServerWidget, RestoreThatLosesTheLinkOnTheWaySaysSo)
+{
+    const machineParam_t* trimY = findParameter(51, L"Trim Y initial");
+    const machineParam_t* zAbsZero = findParameter(zAbsZeroWord, L"Z Abs Zero");
+    ASSERT_NE(trimY, nullptr);
+    ASSERT_NE(zAbsZero, nullptr);
+    ASSERT_TRUE(device().setParameter(*trimY, 2000000, false));
+    ASSERT_TRUE(device().setParameter(*zAbsZero, 150000000, false));
+    ASSERT_TRUE(processEventsUntil([this] { return machine_.printer().memoryWord(zAbsZeroWord) == 150000000; }));
+
+    // The first row restored logs its change: there the link drops.
+    const std::thread::id pageThread = std::this_thread::get_id();
+    std::unique_ptr<droppedLink_t> drop;
+    setFileFaultHook([&](fileAccess_e access, const std::string& path, std::uint64_t) {
+        if (access == fileAccess_e::write_e && std::this_thread::get_id() == pageThread && drop == nullptr &&
+            path.ends_with("MachineReport.log")) {
+            drop = std::make_unique<droppedLink_t>(machine_.server());
+            EXPECT_TRUE(waitUntil([this] { return !device().acceptsCommandsNow(); }));
+        }
+        return 0;
+    });
+    scriptedMessageBox_t boxes;
+    boxes.expect(L"This operation will restore the values of the listed parameters. ARE YOU SURE?",
+                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDYES);
+    boxes.expect(L"The link to the machine was lost. The change was not sent.", MB_OK | MB_ICONERROR, IDOK);
+    page_->onRestoreFactory();
+    setFileFaultHook({});
+
+    EXPECT_EQ(boxes.remaining(), 0u);
+    EXPECT_NE(drop, nullptr);
+    EXPECT_EQ(memoryZAbsZero(), 150000000);
+    EXPECT_EQ(machine_.printer().memoryWord(zAbsZeroWord), 150000000);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // rule) and whose records the tests write.
 #include "link/currentClientDevice.h"
 #include "machine/littleEndian.h"
+#include "platform/qt/balloonTip.h"
 #include "platform/qt/dlgItem.h"
 #include "platform/qt/processEventsUntil.h"
 #include "technician/controls/layerLengthEdit.h"
@@ -454,6 +455,10 @@ TEST_F(OperationsPagesWidget, LayerLengthIsCommittedOnLeavingOrEnter)
         bool enter;              // Enter, else leaving the edit for "Check Height"/"XY Step"
         std::vector<bytes_t> sent;
         bool focusToFeed;
+        // Refused with the box that names the longest length.
+        bool refused = false;
+        // Typed key by key: what the edit drops, with the balloon that says so.
+        const char* shown = nullptr;
     };
     const std::vector<bytes_t> nothing;
     const case_t cases[] = {
@@ -463,14 +468,31 @@ TEST_F(OperationsPagesWidget, LayerLengthIsCommittedOnLeavingOrEnter)
         {processesTab, "0", 0, false, nothing, false},
         {motorsTab, "", 0, true, nothing, false},
         {processesTab, "2147", 0, true, {{14, 0xC0, 0x9E, 0xF8, 0x7F}, {1}}, true},
-        {motorsTab, "2148", 0, false, nothing, false},
-        {processesTab, "99999999999", 0, true, nothing, false},
+        {motorsTab, "2148", 0, false, nothing, false, true},
+        {processesTab, "99999999999", 0, true, nothing, false, true},
+        {processesTab, "1,5", 0, true, {{14, 0xC0, 0xE1, 0xE4, 0x00}, {1}}, true, false, "15"},
     };
     for (const case_t& c : cases) {
         QWidget* page = inner(c.tab);
         device_->setStatusInt(20, c.machineNm);
-        type(c.tab, 1025, QString::fromLatin1(c.text));
+        if (c.shown == nullptr) {
+            type(c.tab, 1025, QString::fromLatin1(c.text));
+        } else {
+            type(c.tab, 1025, QString());
+            for (const QChar ch : QString::fromLatin1(c.text)) {
+                QKeyEvent press(QEvent::KeyPress, ch.unicode(), Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(focused(), &press);
+            }
+            EXPECT_EQ(windowText(item(c.tab, 1025)), QString::fromLatin1(c.shown).toStdWString());
+            const std::optional<balloonTip_t> balloon = shownBalloonTip();
+            ASSERT_TRUE(balloon.has_value()) << c.text;
+            EXPECT_EQ(balloon->title, L"Unacceptable Character");
+            EXPECT_EQ(balloon->text, L"You can only type a number here.");
+        }
         device_->clearSent();
+        scriptedMessageBox_t boxes;
+        if (c.refused)
+            boxes.expect(L"The layer length can be at most 2147mm.", MB_OK | MB_ICONSTOP, IDOK);
         QWidget* elsewhere = item(c.tab, c.tab == processesTab ? 1033 : 1040);
         if (c.enter)
             key(focused(), Qt::Key_Return);
@@ -478,6 +500,7 @@ TEST_F(OperationsPagesWidget, LayerLengthIsCommittedOnLeavingOrEnter)
             elsewhere->setFocus();
         ASSERT_TRUE(processEventsUntil([&] { return focused() != nullptr; }));
         EXPECT_EQ(device_->sent(), c.sent) << c.text;
+        EXPECT_EQ(boxes.remaining(), 0u) << c.text;
         QWidget* expectedFocus = c.focusToFeed ? dlgItem(page, 1030) : c.enter ? item(c.tab, 1025) : elsewhere;
         EXPECT_EQ(focused(), expectedFocus) << c.text;
     }

@@ -163,6 +163,9 @@ TEST(parameterEditCommit, keepsClosesOrAsks)
         {&trimY, 1000000, L"1.5 sec", parameterEditCommit_t::keepEditing_e, L""},
         {&trimY, 1000000, L"1.5mm mm", parameterEditCommit_t::keepEditing_e, L""},
         {&trimY, 1000000, L"0x1fz", parameterEditCommit_t::keepEditing_e, L""},
+        // Beyond a double: no number, not a 0 offered as the new value.
+        {&trimY, 1000000, L"1e400", parameterEditCommit_t::keepEditing_e, L""},
+        {&speed, -4095, L"-1e400", parameterEditCommit_t::keepEditing_e, L""},
         {&feedWait, 600, L"0.6 sec", parameterEditCommit_t::close_e, L""},
         {&feedWait, 600, L"0.75", parameterEditCommit_t::ask_e,
          L"Change value of Wait Before Feeding from 0.6 sec to 0.75 sec?"},
