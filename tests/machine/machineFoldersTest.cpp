@@ -219,6 +219,27 @@ TEST_F(machineFoldersTest, SettingsWritesThatFailAreSaidOnceAndNeverReadBack)
         boxes.expect(L"There is not enough space on the disk.\r\n", MB_OK | MB_ICONERROR, IDOK);
         EXPECT_TRUE(device.setParameter(*wait, 730, true));
     }
+
+    // Only the parameters files fail as the machine's values arrive (the
+    // opened list that follows them is written): said all the same, and
+    // the memory holds the machine's values, not the older file's.
+    setFileFaultHook({});
+    EXPECT_TRUE(device.setParameter(*wait, 740, true));
+    const std::string kept = fileText(parametersPath);
+    ASSERT_NE(kept.find("\r\n740\r\n"), std::string::npos);
+    setFileFaultHook([&](fileAccess_e access, const std::string& path, std::uint64_t) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        const bool parametersFile = name.rfind("MachineParameters.txt", 0) == 0 || name.rfind("Factory_Parameters.txt", 0) == 0;
+        return access == fileAccess_e::write_e && parametersFile ? ENOSPC : 0;
+    });
+    {
+        scriptedMessageBox_t boxes;
+        boxes.expect(L"There is not enough space on the disk.\r\n", MB_OK | MB_ICONERROR, IDOK);
+        image[15] = 750;
+        device.storeMachineParameters(image.data());
+        EXPECT_EQ(device.getParamValue(*wait), 750);
+    }
+    EXPECT_EQ(fileText(parametersPath), kept);
 }
 
 // The technician's logs with a disk that fills up part-way through a line:
