@@ -1,9 +1,9 @@
 #include "machine/fileSendParams.h"
 #include "machine/globalNames.h"
 #include "machine/machineParam.h"
+#include "machine/messageBox.h"
 #include "machine/registryUtils.h"
 #include "machine/toolInfo.h"
-#include "machine/messageBox.h"
 #include "platform/prefix.h"
 #include "platform/process.h"
 #include "platform/fileFaultHook.h"
@@ -229,7 +229,8 @@ TEST_F(machineFoldersTest, SettingsWritesThatFailAreSaidOnceAndNeverReadBack)
     ASSERT_NE(kept.find("\r\n740\r\n"), std::string::npos);
     setFileFaultHook([&](fileAccess_e access, const std::string& path, std::uint64_t) {
         const std::string name = std::filesystem::path(path).filename().string();
-        const bool parametersFile = name.rfind("MachineParameters.txt", 0) == 0 || name.rfind("Factory_Parameters.txt", 0) == 0;
+        const bool parametersFile =
+            name.rfind("MachineParameters.txt", 0) == 0 || name.rfind("Factory_Parameters.txt", 0) == 0;
         return access == fileAccess_e::write_e && parametersFile ? ENOSPC : 0;
     });
     {
@@ -294,7 +295,8 @@ TEST_F(machineFoldersTest, AppendedLogLinesLandWholeOrNotAtAll)
             ASSERT_TRUE(limit.active());
             scriptedMessageBox_t boxes;
             boxes.expect({L"Go on?", false, std::nullopt, MB_YESNO, IDYES, [&] { c.change(device, 2); }});
-            boxes.expect(L"The file size exceeds the limit allowed and cannot be saved.\r\n", MB_OK | MB_ICONERROR, IDOK);
+            boxes.expect(L"The file size exceeds the limit allowed and cannot be saved.\r\n", MB_OK | MB_ICONERROR,
+                         IDOK);
             messageBox(L"Go on?", MB_YESNO);
             const std::string cut = fileText(c.path);
             EXPECT_TRUE(cut == before) << cut.substr(before.size() - 8);
@@ -305,7 +307,8 @@ TEST_F(machineFoldersTest, AppendedLogLinesLandWholeOrNotAtAll)
         c.change(device, 4);
         const std::string after = fileText(c.path);
         ASSERT_TRUE(after.compare(0, before.size(), before) == 0);
-        EXPECT_TRUE(std::regex_match(after.substr(before.size()), std::regex(c.line(4)))) << after.substr(before.size());
+        const std::string added = after.substr(before.size());
+        EXPECT_TRUE(std::regex_match(added, std::regex(c.line(4)))) << added;
     }
 }
 
