@@ -194,6 +194,14 @@ public:
     // (see settingsWriteChecked) and returned.
     bool saveParametersFile();
     bool saveOpenedParams();
+    // Appends a line to one of the technician's logs whole or not at all; a
+    // failure is said as a Settings write's is.
+    bool appendToLog(const std::wstring& path, const std::string& text);
+    // Posted to the owner window when a Settings write failed on the device
+    // thread; the window's thread then calls sayReportedSettingsWriteFailure,
+    // which shows the box that the device thread must not wait on.
+    static constexpr std::int32_t settingsWriteFailedCode = 152;
+    void sayReportedSettingsWriteFailure();
 
     // --- records and texts (each under the lock) --------------------------------
     machineStatus_t getStatus();
@@ -256,8 +264,11 @@ protected:
     virtual void rememberEmbeddedVersion(std::uint16_t version);
     // The result of a write of the device's own files, passed on; a failure
     // shows the system's reason in a box, once until a write succeeds
-    // again. Never called under the device lock.
+    // again (a box that could not be shown does not count). On the device
+    // thread the failure is only reported to the owner window. Never called
+    // under the device lock.
     bool settingsWriteChecked(bool written);
+    void saySettingsWriteFailure(const std::wstring& reason);
     std::int32_t replyTimeout();
 
     messageTable_t messages;
@@ -287,6 +298,9 @@ protected:
     std::uint64_t lastQueuedEntry = 0;
     bool lastQueued = false;
     std::atomic<bool> settingsWriteFailureSaid_{false};
+    // The reason of a failure reported by the device thread and not yet
+    // said; guarded by the lock.
+    std::wstring settingsWriteFailureReason_;
     // The version file as last read while the machine's version was unknown:
     // its path, its stamp then and the answer it gave.
     struct versionFileAnswer_t {

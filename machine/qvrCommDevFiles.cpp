@@ -13,6 +13,7 @@
 #include "machine/timeTexts.h"
 #include "machine/wstr.h"
 #include "platform/identity.h"
+#include "platform/lastError.h"
 #include <cmath>
 #include <ctime>
 
@@ -87,14 +88,13 @@ void qvrCommDev_t::logParameterChange(const machineParam_t& param, std::int32_t 
         machineId = status.machineID();
     }
 
-    // Appended logs fail silently: at most the line is lost.
-    basic_longname_ofstream<char> report(getMachineReportPath(), std::ios_base::out | std::ios_base::app);
-    if (report.is_open()) {
-        report << wstrToStr(wstr_t() << when << L" -> " << L"Value of parameter: " << name << L", has changed from "
-                                     << oldValue << L" to " << newValue)
-               << '\n';
-        report.close();
-    }
+    // Each line lands whole or not at all; a failure is said once, as a
+    // Settings write's is.
+    const bool reported = appendTextFile(
+        getMachineReportPath(), wstrToStr(wstr_t() << when << L" -> " << L"Value of parameter: " << name
+                                                   << L", has changed from " << oldValue << L" to " << newValue) +
+                                    "\n");
+    const DWORD reportError = getLastError();
 
     const std::wstring logFolder = base + L"/" + parametersLogFolderName;
     if (!fileExists(logFolder))
@@ -103,23 +103,14 @@ void qvrCommDev_t::logParameterChange(const machineParam_t& param, std::int32_t 
     const std::string entry = wstrToStr(wstr_t() << L"ID #" << machineId << L", " << when << L" -> "
                                                  << L"Value has changed from " << oldValue << L" to " << newValue) +
                               "\n";
-    if (!fileExists(logPath)) {
-        // A new log comes whole, its heading with its first line, or not at
-        // all: an empty file left by a failed write would never get its
-        // heading.
-        settingsWriteChecked(replaceTextFile(logPath, wstrToStr(L"Parameter Log: " + name) + "\n\n\n" + entry));
-        return;
-    }
-    bool written = false;
-    {
-        basic_longname_ofstream<char> log(logPath, std::ios_base::out | std::ios_base::app);
-        if (log.is_open()) {
-            log << entry;
-            log.close();
-            written = !log.fail();
-        }
-    }
-    settingsWriteChecked(written);
+    // A new log comes whole, its heading with its first line, or not at
+    // all: an empty file left by a failed write would never get its heading.
+    const bool logged = fileExists(logPath)
+                            ? appendTextFile(logPath, entry)
+                            : replaceTextFile(logPath, wstrToStr(L"Parameter Log: " + name) + "\n\n\n" + entry);
+    if (!reported && logged)
+        setLastError(reportError);  // the reason said is the failed write's
+    settingsWriteChecked(reported && logged);
 }
 
 void qvrCommDev_t::rememberEmbeddedVersion(std::uint16_t version)

@@ -7,6 +7,7 @@
 #include "machine/openedParams.h"
 #include "machine/parametersFile.h"
 #include "machine/qvrCommDev.h"
+#include "machine/systemInfo.h"
 #include "machine/textFileIo.h"
 #include "platform/winConstants.h"
 #include <algorithm>
@@ -64,9 +65,47 @@ bool qvrCommDev_t::settingsWriteChecked(bool written)
         settingsWriteFailureSaid_.store(false);
         return true;
     }
-    if (!settingsWriteFailureSaid_.exchange(true))
-        messageBox(L"", MB_OK | MB_ICONERROR);
+    if (settingsWriteFailureSaid_.load())
+        return false;
+    const std::wstring reason = lastErrorText();
+    if (onDeviceThread()) {
+        // A box would hold the link until somebody answered it: the owner
+        // window's thread says it instead, the latest reason once.
+        {
+            lockGuard_t guard(lock);
+            settingsWriteFailureReason_ = reason;
+        }
+        notify(settingsWriteFailedCode);
+        return false;
+    }
+    saySettingsWriteFailure(reason);
     return false;
+}
+
+void qvrCommDev_t::saySettingsWriteFailure(const std::wstring& reason)
+{
+    if (settingsWriteFailureSaid_.exchange(true))
+        return;
+    // A box that could not be shown (another one is open) has said
+    // nothing: the next failure tries again.
+    if (messageBox(reason, MB_OK | MB_ICONERROR) == 0)
+        settingsWriteFailureSaid_.store(false);
+}
+
+void qvrCommDev_t::sayReportedSettingsWriteFailure()
+{
+    std::wstring reason;
+    {
+        lockGuard_t guard(lock);
+        reason.swap(settingsWriteFailureReason_);
+    }
+    if (!reason.empty())
+        saySettingsWriteFailure(reason);
+}
+
+bool qvrCommDev_t::appendToLog(const std::wstring& path, const std::string& text)
+{
+    return settingsWriteChecked(appendTextFile(path, text));
 }
 
 void qvrCommDev_t::storeMachineParameters(const std::int32_t* memory)

@@ -3,38 +3,12 @@
 #include "platform/fileHandle.h"
 #include "platform/files.h"
 
-namespace {
-
-// The folder part of a path (both separators); "." for a bare name.
-std::wstring folderOf(const std::wstring& path) {
-    const std::size_t slash = path.find_last_of(L"/\\");
-    if (slash == std::wstring::npos)
-        return L".";
-    if (slash == 0)
-        return path.substr(0, 1);
-    if (slash == 2 && path[1] == L':')
-        return path.substr(0, 3);
-    return path.substr(0, slash);
+bool replaceTextFile(const std::wstring& path, const std::string& text) {
+    return replaceFile(path, textModeBytes(text));
 }
 
-} // namespace
-
-bool replaceTextFile(const std::wstring& path, const std::string& text) {
-    const std::wstring temp = createTempFile(folderOf(path), L"~prm");
-    if (temp.empty())
-        return false;
-    bool written = false;
-    {
-        fileHandle_t file;
-        if (file.open(temp, "w")) {
-            written = file.write(text.data(), text.size());
-            written = file.close() && written;
-        }
-    }
-    if (written && moveFileReplace(temp, path))
-        return true;
-    deleteFile(temp);
-    return false;
+bool appendTextFile(const std::wstring& path, const std::string& text) {
+    return appendToFile(path, textModeBytes(text));
 }
 
 namespace {

@@ -3,10 +3,10 @@
 #include "machine/machineParam.h"
 #include "machine/paramImage.h"
 #include "machine/qvrCommDev.h"
+#include "machine/textFileIo.h"
 #include "machine/textUtils.h"
 #include "machine/timeTexts.h"
 #include "machine/wstr.h"
-#include "platform/fileHandle.h"
 
 #include <ctime>
 
@@ -110,21 +110,19 @@ void toolInfo_t::setFieldLogged(const std::wstring& updatesPath, int toolNumber,
 
 void toolInfo_t::logChange(qvrCommDev_t* device, int toolNumber, int index, int newValue) const {
     if (device != nullptr)
-        logChangeTo(device->getUpdatesPath(), toolNumber, index, newValue);
+        device->appendToLog(device->getUpdatesPath(), changeLine(toolNumber, index, newValue));
 }
 
-void toolInfo_t::logChangeTo(const std::wstring& updatesPath, int toolNumber, int index, int newValue) const {
+bool toolInfo_t::logChangeTo(const std::wstring& updatesPath, int toolNumber, int index, int newValue) const {
+    return appendTextFile(updatesPath, changeLine(toolNumber, index, newValue));
+}
+
+std::string toolInfo_t::changeLine(int toolNumber, int index, int newValue) const {
     const std::time_t now = std::time(nullptr);
     wstr_t line;
     line << formatDate(now) << L" " << formatTime(now) << L" -> " << L"Tool #" << toolNumber << L", "
          << toolFieldName(index) << L" has changed from " << getField(index) << L" to " << newValue << L"\n";
-    // An append that fails loses only this line; the log is informational.
-    fileHandle_t file;
-    if (!file.open(updatesPath, "a"))
-        return;
-    const std::string narrow = wstrToStr(line);
-    file.write(narrow.data(), narrow.size());
-    file.close();
+    return wstrToStr(line);
 }
 
 toolFieldRange_t toolFieldRange(int index) {

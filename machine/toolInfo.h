@@ -69,12 +69,16 @@ public:
     // The same with the log's path given (empty: no log).
     void setFieldLogged(const std::wstring& updatesPath, int toolNumber, int index, int value);
     // Appends "date time -> Tool #n, field has changed from old to new".
+    // The line lands whole or not at all; through the device a failure is
+    // said once, as a Settings write's is.
     void logChange(qvrCommDev_t* device, int toolNumber, int index, int newValue) const;
-    void logChangeTo(const std::wstring& updatesPath, int toolNumber, int index, int newValue) const;
+    bool logChangeTo(const std::wstring& updatesPath, int toolNumber, int index, int newValue) const;
 
     bool operator==(const toolInfo_t&) const = default;
 
 private:
+    // "date time -> Tool #n, field has changed from old to new" and its line end.
+    std::string changeLine(int toolNumber, int index, int newValue) const;
     int getI16(int offset) const {
         return static_cast<std::int16_t>(
             static_cast<std::uint16_t>(bytes_[offset] | (bytes_[offset + 1] << 8)));

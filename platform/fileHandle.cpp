@@ -19,6 +19,16 @@ constexpr char kCtrlZ = 0x1A;
 
 }  // namespace
 
+std::string textModeBytes(const char* data, std::size_t n) {
+    std::string translated;
+    translated.reserve(n + n / 16 + 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (data[i] == '\n') translated.push_back('\r');
+        translated.push_back(data[i]);
+    }
+    return translated;
+}
+
 fileHandle_t::~fileHandle_t() {
     if (fd_ >= 0) ::close(fd_);
 }
@@ -205,11 +215,7 @@ bool fileHandle_t::write(const char* data, std::size_t n) {
     const char* bytes = data;
     std::size_t count = n;
     if (text_) {
-        translated.reserve(n + n / 16 + 2);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (data[i] == '\n') translated.push_back('\r');
-            translated.push_back(data[i]);
-        }
+        translated = textModeBytes(data, n);
         bytes = translated.data();
         count = translated.size();
     }

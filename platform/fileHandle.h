@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+// The bytes a text-mode write puts in the file: each LF as CR LF.
+std::string textModeBytes(const char* data, std::size_t n);
+inline std::string textModeBytes(const std::string& text) { return textModeBytes(text.data(), text.size()); }
+
 class fileHandle_t {
 public:
     fileHandle_t() = default;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -288,6 +289,51 @@ int removeUnfinishedCopies(const std::wstring& folder) {
         if (linux && ::unlink(linux->c_str()) == 0) ++removed;
     }
     return removed;
+}
+
+bool replaceFile(const std::wstring& path, const std::string& bytes) {
+    const auto linux = resolvePath(path);
+    if (!linux) return false;
+    if (!replaceFileAtomically(*linux, bytes)) {
+        setErrorForPath(errno, *linux);
+        return false;
+    }
+    return true;
+}
+
+bool appendToFile(const std::wstring& path, const std::string& bytes) {
+    const auto linux = resolvePath(path);
+    if (!linux) return false;
+    struct stat st {};
+    if (::stat(linux->c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || readOnly(st))) {
+        setLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    const int fd = ::open(linux->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EISDIR) setLastError(ERROR_ACCESS_DENIED);
+        else setErrorForPath(err, *linux);
+        return false;
+    }
+    // Another appender's line must neither be cut nor cut into ours: the
+    // length noted and the cut back belong to this append alone.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    const off_t length = ::lseek(fd, 0, SEEK_END);
+    int err = length < 0 ? errno : 0;
+    if (err == 0) err = fileFault(fileAccess_e::write_e, *linux, static_cast<std::uint64_t>(length));
+    if (err == 0 && !writeAll(fd, bytes.data(), bytes.size())) err = errno;
+    if (err != 0 && length >= 0) (void)::ftruncate(fd, length);
+    if (::close(fd) != 0 && err == 0) {
+        err = errno;
+        (void)::truncate(linux->c_str(), length);
+    }
+    if (err != 0) {
+        setLastErrorFromErrno(err);
+        return false;
+    }
+    return true;
 }
 
 bool moveFileReplace(const std::wstring& from, const std::wstring& to) {

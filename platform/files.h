@@ -26,6 +26,16 @@ inline constexpr wchar_t unfinishedCopySuffix[] = L".copying";
 // Removes the unfinished copies a killed copier left in `folder`: files of
 // that name form whose copying process no longer runs. The number removed.
 int removeUnfinishedCopies(const std::wstring& folder);
+// Replaces the file whole or not at all with `bytes` (see
+// replaceFileAtomically): it keeps its permission bits, and a file with the
+// read-only attribute, or a folder, refuses with ERROR_ACCESS_DENIED.
+bool replaceFile(const std::wstring& path, const std::string& bytes);
+// Appends `bytes` whole or not at all: the file's length is noted first and
+// the file is cut back to it when any part of the write fails, so a log
+// never keeps a part of a line to which the next line would be glued.
+// Creates a missing file; a read-only one refuses (ERROR_ACCESS_DENIED).
+// Appenders of one file, in any process, take their turns.
+bool appendToFile(const std::wstring& path, const std::string& bytes);
 // Replaces `to` atomically (rename within one folder).
 bool moveFileReplace(const std::wstring& from, const std::wstring& to);
 // Adds the owner's write permission (FILE_ATTRIBUTE_NORMAL).

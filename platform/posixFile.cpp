@@ -68,19 +68,33 @@ std::optional<std::string> readWholeFile(const std::string& path, fileStamp_t* s
 }
 
 bool replaceFileAtomically(const std::string& path, const std::string& bytes) {
+    // The system refuses to replace a file whose read-only attribute is set
+    // (the missing owner-write bit here), and a folder; a rename would do
+    // both, and for root the bits stop nothing, so ask first.
+    struct stat target {};
+    const bool exists = ::stat(path.c_str(), &target) == 0;
+    if (exists && (S_ISDIR(target.st_mode) || (target.st_mode & S_IWUSR) == 0)) {
+        errno = EACCES;
+        return false;
+    }
     const std::string temp = path + ".tmp" + decimalText(::getpid()) + "_" + decimalText(tempCounter++);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
+    const auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        errno = err;
+        return false;
+    };
+    // The new file keeps the permissions the old one had.
+    if (exists && ::fchmod(fd, target.st_mode & 07777) != 0) return fail(errno);
     std::size_t done = 0;
     while (done < bytes.size()) {
+        if (const int fault = fileFault(fileAccess_e::write_e, temp, done); fault != 0) return fail(fault);
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            errno = err;
-            return false;
+            return fail(errno);
         }
         done += static_cast<std::size_t>(n);
     }

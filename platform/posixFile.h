@@ -26,8 +26,10 @@ fileStamp_t fdStamp(int fd);
 // The whole file, or nothing (errno set, ENOENT for a missing one) when it
 // cannot be read.
 std::optional<std::string> readWholeFile(const std::string& path, fileStamp_t* stamp = nullptr);
-// Writes to a temporary file in the same folder, syncs it and renames it
-// over `path`; false (errno set) on any failure, leaving `path` untouched.
+// Writes to a temporary file in the same folder (path + ".tmp" + process
+// id + "_" + number), syncs it and renames it over `path`, which keeps its
+// permission bits; false (errno set) on any failure, leaving `path`
+// untouched. A read-only file or a folder at `path` refuses (EACCES).
 bool replaceFileAtomically(const std::string& path, const std::string& bytes);
 // mkdir -p for the prefix's own folders (not for system paths, which are
 // created one level at a time).

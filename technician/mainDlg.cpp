@@ -314,6 +314,9 @@ void mainDlg_t::onDeviceNotify(WPARAM wParam, LPARAM lParam)
     case machineChanged_e:
         onCurrentMachineChanged();
         break;
+    case qvrCommDev_t::settingsWriteFailedCode:
+        device_->sayReportedSettingsWriteFailure();
+        break;
     default:
         break;
     }

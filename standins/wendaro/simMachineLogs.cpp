@@ -87,13 +87,10 @@ bool simMachineLogs_t::appendLine(const std::wstring& path, const std::wstring& 
 {
     if (path.empty())
         return false;
-    // Text mode: the line feed goes out as CR LF.
-    basic_longname_ofstream<char> out(path, std::ios_base::out | std::ios_base::app);
-    if (!out.is_open())
-        return false;
-    out << asciiOf(text) << '\n';
-    out.close();
-    return !out.fail();
+    // Whole or not at all, so that the logs page never shows a cut line
+    // with the next one glued to it; text mode: the line feed goes out as
+    // CR LF.
+    return appendTextFile(path, asciiOf(text) + '\n');
 }
 
 bool simMachineLogs_t::appendDaily(std::time_t when, const std::wstring& text)

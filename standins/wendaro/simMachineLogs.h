@@ -8,9 +8,10 @@
 // - "Models_Logs/" + model + "_" + ddMonyy + "_" + hhmm + ".log", one per
 //   build;
 // - "Settings/EmbeddedVersion.txt", the embedded version in decimal.
-// Plain ASCII with CR LF line ends, one whole line per open-append-close, so
-// that a reader that re-reads on a length change never sees half a line.
-// Failures lose the line and nothing else. Not locked: its owner serialises.
+// Plain ASCII with CR LF line ends, one whole line per append, so that a
+// reader that re-reads on a length change never sees half a line. A line
+// that cannot be written whole leaves nothing of itself. Not locked: its
+// owner serialises.
 #pragma once
 #include <cstdint>
 #include <ctime>

@@ -2,8 +2,8 @@
 
 #include "machine/fileUtils.h"
 #include "machine/globalNames.h"
-#include "machine/longnameStream.h"
 #include "machine/registryUtils.h"
+#include "machine/textFileIo.h"
 #include "machine/timeTexts.h"
 #include "machine/wstr.h"
 #include "platform/codePage.h"
@@ -111,8 +111,6 @@ void wendaroDriver_t::log(const std::wstring& text)
     std::string ascii;
     for (wchar_t c : line)
         ascii += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-    // Text mode: the line end goes out as CR LF.
-    basic_longname_ofstream<char> out(logPath(), std::ios_base::out | std::ios_base::app);
-    if (out.is_open())
-        out << ascii << '\n';
+    // Whole or not at all; text mode: the line end goes out as CR LF.
+    appendTextFile(logPath(), ascii + '\n');
 }

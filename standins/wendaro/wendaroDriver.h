@@ -66,7 +66,7 @@ public:
     static std::wstring didNotCloseText();
 
     std::wstring logPath() const;
-    // One line "date hh:mm:ss text"; failures lose the line only.
+    // One line "date hh:mm:ss text", whole or not at all.
     void log(const std::wstring& text);
 
 private:

@@ -140,8 +140,11 @@ TEST_F(InstallWorkerThreads, CopiesWhatEachInstallationNeeds) {
         freshFolders();
         fs::remove_all(linuxPathOf(L"C:\\QVR_Printers"));
         ASSERT_TRUE(writeRawFile(L"C:/QVR_Printers/5/Settings/MachineParameters.txt", "parameters"));
-        // A read-only installed copy is replaced, and left writable.
+        // Read-only installed copies, a program among them, are replaced
+        // and left writable.
+        const std::vector<std::wstring> readOnly = {masterParametersFileName, L"Pevrale.exe"};
         install(masterParametersFileName, "old", 0444);
+        install(L"Pevrale.exe", "old", 0555);
         for (const std::wstring& name : c.distribution)
             distribute(name, newBytes(name), isProgram(name) ? 0755 : 0644);
         scriptedMessageBox_t noBoxes;
@@ -151,9 +154,11 @@ TEST_F(InstallWorkerThreads, CopiesWhatEachInstallationNeeds) {
         EXPECT_EQ(runInstallation(worker), 2u); // the copies' status line and the end
 
         std::vector<std::wstring> expected = c.copied;
-        if (std::find(expected.begin(), expected.end(), masterParametersFileName) == expected.end()) {
-            expected.push_back(masterParametersFileName);
-            EXPECT_EQ(installed(masterParametersFileName), "old");
+        for (const std::wstring& name : readOnly) {
+            if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
+                expected.push_back(name);
+                EXPECT_EQ(installed(name), "old");
+            }
         }
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(installedNames(), expected);

@@ -3,14 +3,17 @@
 // server's "wait" answer, lost links, refused greetings, a split parameter
 // block, layer records, and deleting the device in every state.
 #include "link/qvrClientDev.h"
+#include "platform/fileFaultHook.h"
 #include "tests/link/clientTestSupport.h"
 #include "tests/link/socketTestSupport.h"
+#include "tests/support/scriptedMessageBox.h"
 #include "tests/support/tempPrefix.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <thread>
@@ -344,6 +347,53 @@ TEST_F(qvrClientDevThreadsTest, SplitParameterBlockIsParsedWhole)
     ASSERT_TRUE(waitUntil([&] { return server.messages().size() >= 3; }));
     EXPECT_EQ(countCode(window, 104), 1);
     EXPECT_TRUE(peer.failures().empty());
+}
+
+// A server on another computer sends the machine's parameters, and the disk
+// refuses the parameters file. The device thread only reports it: the box
+// is the window's, and while nobody answers it statuses and replies keep
+// coming, as a procedure's waits need them to.
+TEST_F(qvrClientDevThreadsTest, AFailedSettingsWriteOfARemoteBlockNeverHoldsTheLink)
+{
+    scriptedPeer_t remote(10000, 50, "127.0.0.2");
+    fakeServer_t& server = newServer();
+    remote.addScript({scriptedPeer_t::send(greeting(12.0, 12.0, 7)), scriptedPeer_t::receive(),
+                      scriptedPeer_t::send(connectAnswer(true, 7, "Alpha")), scriptedPeer_t::receive(),
+                      scriptedPeer_t::send(wide("SENDNVM") + bytes_t(4096, 0x22) + statusResp(statusFields_t{})),
+                      server.step()});
+    const std::shared_ptr<void> removeHook(nullptr, [](void*) { setFileFaultHook({}); });
+    setFileFaultHook([](fileAccess_e access, const std::string& path, std::uint64_t) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        return access == fileAccess_e::write_e && name.rfind("MachineParameters.txt", 0) == 0 ? ENOSPC : 0;
+    });
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    scriptedMessageBox_t boxes;
+    boxes.expect({L"There is not enough space on the disk.\r\n", false, std::nullopt, MB_OK | MB_ICONERROR, IDOK,
+                  [answered] { waitUntil([answered] { return answered->load(); }, 60s); }});
+    std::thread windowThread;
+    // The box is answered, then the device goes, before the server does.
+    const std::shared_ptr<void> answerAtEnd(nullptr, [&](void*) {
+        answered->store(true);
+        if (windowThread.joinable())
+            windowThread.join();
+        finish();
+    });
+
+    device = std::make_unique<qvrClientDev_t>(window.handle(), lock);
+    ASSERT_TRUE(device->connect(L"127.0.0.2", 7, true, remote.port()));
+    ASSERT_TRUE(waitCode(window, 104));
+    EXPECT_EQ(device->stepSizeOf(0), 0x22222222);  // the machine's values, not a file's
+    ASSERT_TRUE(waitCode(window, qvrCommDev_t::settingsWriteFailedCode));
+    windowThread = std::thread([this] { device->sayReportedSettingsWriteFailure(); });
+    ASSERT_TRUE(boxes.waitForShown(1, 15s));
+
+    // A new state and a command's reply arrive while the box stays open.
+    machine.set([](statusFields_t& st) { st.state = 6; });
+    device->sendCommand(130);
+    EXPECT_TRUE(waitUntil([&] { return device->getMachineState() == 6; }, 15s));
+    EXPECT_TRUE(waitCode(window, 102 + (130 << 16), 1, 15s));
+    EXPECT_FALSE(answered->load());
+    EXPECT_EQ(countCode(window, qvrCommDev_t::settingsWriteFailedCode), 1);
 }
 
 TEST_F(qvrClientDevThreadsTest, LayerRecordsOfABuildAreFetchedAndStored)

@@ -82,13 +82,13 @@ scriptedPeer_t::step_t scriptedPeer_t::reset()
     return step;
 }
 
-scriptedPeer_t::scriptedPeer_t(std::uint32_t stepTimeoutMs, std::uint32_t gapMs)
+scriptedPeer_t::scriptedPeer_t(std::uint32_t stepTimeoutMs, std::uint32_t gapMs, const char* listenAddress)
     : stepTimeoutMs_(stepTimeoutMs), gapMs_(gapMs)
 {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, listenAddress, &address.sin_addr);
     address.sin_port = 0;
     socklen_t length = sizeof address;
     if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||

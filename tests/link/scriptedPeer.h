@@ -1,7 +1,7 @@
 // A small scripted TCP peer for the link's tests, in plain POSIX: it listens
-// on 127.0.0.1 on an ephemeral port, accepts connections one after another
-// and runs on each the next script the test gave (a connection without a
-// script is just held open). It records every message it receives and every
+// on 127.0.0.1 (or another loopback address) on an ephemeral port, accepts
+// connections one after another and runs on each the next script the test
+// gave (a connection without a script is just held open). It records every message it receives and every
 // step that failed. Every wait of a step is bounded (stepTimeoutMs) and the
 // destructor wakes all of them, so a broken test cannot hang.
 #pragma once
@@ -47,7 +47,10 @@ public:
     static step_t close();
     static step_t reset();
 
-    explicit scriptedPeer_t(std::uint32_t stepTimeoutMs = 10000, std::uint32_t gapMs = 50);
+    // `address`: another loopback address makes a server that the client
+    // takes for one on another computer.
+    explicit scriptedPeer_t(std::uint32_t stepTimeoutMs = 10000, std::uint32_t gapMs = 50,
+                            const char* address = "127.0.0.1");
     ~scriptedPeer_t();
     scriptedPeer_t(const scriptedPeer_t&) = delete;
     scriptedPeer_t& operator=(const scriptedPeer_t&) = delete;

@@ -1,13 +1,16 @@
 #include "machine/fileSendParams.h"
 #include "machine/globalNames.h"
 #include "machine/machineParam.h"
+#include "machine/messageBox.h"
 #include "machine/registryUtils.h"
+#include "machine/toolInfo.h"
 #include "platform/prefix.h"
 #include "platform/process.h"
 #include "platform/fileFaultHook.h"
 #include "tests/machine/scriptedDevice.h"
 #include "tests/support/scriptedMessageBox.h"
 #include "tests/support/tempPrefix.h"
+#include "tests/support/writeLimit.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>
@@ -215,6 +218,97 @@ TEST_F(machineFoldersTest, SettingsWritesThatFailAreSaidOnceAndNeverReadBack)
         scriptedMessageBox_t boxes;
         boxes.expect(L"There is not enough space on the disk.\r\n", MB_OK | MB_ICONERROR, IDOK);
         EXPECT_TRUE(device.setParameter(*wait, 730, true));
+    }
+
+    // Only the parameters files fail as the machine's values arrive (the
+    // opened list that follows them is written): said all the same, and
+    // the memory holds the machine's values, not the older file's.
+    setFileFaultHook({});
+    EXPECT_TRUE(device.setParameter(*wait, 740, true));
+    const std::string kept = fileText(parametersPath);
+    ASSERT_NE(kept.find("\r\n740\r\n"), std::string::npos);
+    setFileFaultHook([&](fileAccess_e access, const std::string& path, std::uint64_t) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        const bool parametersFile =
+            name.rfind("MachineParameters.txt", 0) == 0 || name.rfind("Factory_Parameters.txt", 0) == 0;
+        return access == fileAccess_e::write_e && parametersFile ? ENOSPC : 0;
+    });
+    {
+        scriptedMessageBox_t boxes;
+        boxes.expect(L"There is not enough space on the disk.\r\n", MB_OK | MB_ICONERROR, IDOK);
+        image[15] = 750;
+        device.storeMachineParameters(image.data());
+        EXPECT_EQ(device.getParamValue(*wait), 750);
+    }
+    EXPECT_EQ(fileText(parametersPath), kept);
+}
+
+// The technician's logs with a disk that fills up part-way through a line:
+// the line is not kept in part (the next one would be glued to it for
+// ever), the failure is said once as a Settings write's is, and a box that
+// could not be shown (another one was open) has said nothing yet. Each log
+// is made the largest file, so that the limit stops its append alone.
+TEST_F(machineFoldersTest, AppendedLogLinesLandWholeOrNotAtAll)
+{
+    const std::string date = R"(\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d\d:\d\d)";
+    struct case_t {
+        const char* name;
+        std::wstring path;
+        std::function<void(scriptedDevice_t&, int)> change;  // makes the k-th change
+        std::function<std::string(int)> line;                // the k-th change's line, as a pattern
+    };
+    const machineParam_t* wait = parameterAt(15);  // "Wait Before Feeding", 600 ms
+    ASSERT_NE(wait, nullptr);
+    const auto setWait = [wait](scriptedDevice_t& device, int k) { device.setParameter(*wait, 600 + 10 * k, true); };
+    // A change whose line was not written is still made.
+    const auto waitChange = [](int k) {
+        return "from " + std::to_string(600 + 10 * (k - 1)) + " to " + std::to_string(600 + 10 * k) + "\r\n";
+    };
+    toolInfo_t tool;
+    const case_t cases[] = {
+        {"machine report", L"C:/QVR_Printers/12/MachineReport.log", setWait,
+         [&](int k) { return date + " -> Value of parameter: Wait Before Feeding, has changed " + waitChange(k); }},
+        {"parameter log", L"C:/QVR_Printers/Parameters Log/Wait Before Feeding.LOG", setWait,
+         [&](int k) { return "ID #12, " + date + " -> Value has changed " + waitChange(k); }},
+        {"tool changes", L"C:/QVR_Printers/12/Settings/Updates.txt",
+         [&](scriptedDevice_t& device, int k) { tool.setField(&device, 4, toolInfo_t::speed_e, 100 * k); },
+         [&](int k) {
+             return R"(\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d\d [AP]M -> Tool #4, speed has changed from )" +
+                    std::to_string(100 * (k - 1)) + " to " + std::to_string(100 * k) + "\r\n";
+         }},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        tempPrefix_t prefix;
+        tool = toolInfo_t();
+        scriptedDevice_t device;
+        receive(device, statusWith(12, 7));
+        c.change(device, 1);
+        std::string before = fileText(c.path);
+        ASSERT_TRUE(std::regex_search(before, std::regex(c.line(1) + "$"))) << before;
+        // Larger than every other file the change writes.
+        while (before.size() < 300000)
+            before += std::string(78, '-') + "\r\n";
+        ASSERT_TRUE(writeRawFile(c.path, before));
+        {
+            const writeLimit_t limit(static_cast<long>(before.size()) + 20);
+            ASSERT_TRUE(limit.active());
+            scriptedMessageBox_t boxes;
+            boxes.expect({L"Go on?", false, std::nullopt, MB_YESNO, IDYES, [&] { c.change(device, 2); }});
+            boxes.expect(L"The file size exceeds the limit allowed and cannot be saved.\r\n", MB_OK | MB_ICONERROR,
+                         IDOK);
+            messageBox(L"Go on?", MB_YESNO);
+            const std::string cut = fileText(c.path);
+            EXPECT_TRUE(cut == before) << cut.substr(before.size() - 8);
+            c.change(device, 3);
+            EXPECT_EQ(boxes.shown().size(), 2u);
+            EXPECT_EQ(fileText(c.path).size(), before.size());
+        }
+        c.change(device, 4);
+        const std::string after = fileText(c.path);
+        ASSERT_TRUE(after.compare(0, before.size(), before) == 0);
+        const std::string added = after.substr(before.size());
+        EXPECT_TRUE(std::regex_match(added, std::regex(c.line(4)))) << added;
     }
 }
 

@@ -239,6 +239,35 @@ TEST_F(FilesTest, aRunningProgramRefusesTheCopy) {
     EXPECT_EQ(namesIn(linuxPathOf(L"C:/inst")), std::vector<std::string>{"Busy.exe"});
 }
 
+// A whole-file replacement renames over the target, which this platform
+// allows whatever the target's attribute says: the read-only attribute
+// must refuse it as the system does, and a replaced file keeps its
+// permissions.
+TEST_F(FilesTest, replaceKeepsThePermissionsAndRefusesAReadOnlyFile) {
+    struct row_t {
+        const char* name;
+        mode_t mode;
+        bool replaced;
+    };
+    const std::string folder = linuxPathOf(L"C:/s");
+    for (const row_t& row : {row_t{"shared with the group", 0640, true}, row_t{"read-only", 0444, false},
+                             row_t{"read-only program", 0555, false}}) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(writeRawFile(L"C:/s/MachineParameters.txt", "old\r\n"));
+        const std::string target = linuxPathOf(L"C:/s/MachineParameters.txt");
+        ASSERT_EQ(::chmod(target.c_str(), row.mode), 0);
+        setLastError(0);
+        EXPECT_EQ(replaceFile(L"C:/S/machineparameters.TXT", "new\r\n"), row.replaced);
+        EXPECT_EQ(readRawFile(L"C:/s/MachineParameters.txt").value_or(""), row.replaced ? "new\r\n" : "old\r\n");
+        EXPECT_EQ(getLastError(), row.replaced ? 0u : ERROR_ACCESS_DENIED);
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, row.mode);
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"MachineParameters.txt"});
+        ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    }
+}
+
 TEST_F(FilesTest, moveReplacesAndInfoReportsTheNameOnDisk) {
     ASSERT_TRUE(writeRawFile(L"C:/s/MachineParameters.txt", "old"));
     ASSERT_TRUE(writeRawFile(L"C:/s/new.tmp", "new"));

@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/qt/colorref.h"
 #include "platform/qt/dlgItem.h"
+#include "platform/qt/processEventsUntil.h"
 #include "platform/ticks.h"
 #include "platform/windowTable.h"
 #include "procedures/batches/calibrateZabsZero.h"
@@ -46,6 +47,8 @@
 #include <ostream>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -660,6 +663,44 @@ TEST_F(MainDlgWidget, NotificationOfAnotherDeviceIsIgnored)
     EXPECT_EQ(dialog_->blinkIndex(), 0);
     notify(0x7F0000 | 111);
     EXPECT_EQ(dialog_->blinkIndex(), 1);
+}
+
+// A device that saves its opened list on its own thread when asked, as it
+// saves the machine's values that a server sends.
+class savingOnItsThreadDev_t : public testClientDev_t {
+public:
+    using testClientDev_t::testClientDev_t;
+    std::atomic<int> savesAsked{0};
+    void onTick() override
+    {
+        testClientDev_t::onTick();
+        for (int n = savesAsked.load(); n > 0; n = savesAsked.load())
+            if (savesAsked.compare_exchange_weak(n, n - 1))
+                saveOpenedParams();
+    }
+};
+
+// The device thread never waits on a box: its failed Settings writes are
+// said by the window's thread, once, with the system's reason.
+TEST_F(MainDlgWidget, SettingsWritesThatFailOnTheDeviceThreadAreSaidByTheWindow)
+{
+    mainDlg_t::setDeviceFactory(
+        [](sharedLock_t& lock) -> qvrClientDev_t* { return new savingOnItsThreadDev_t(HWND(0), lock); });
+    open();
+    auto& device = static_cast<savingOnItsThreadDev_t&>(*dialog_->device());
+    ASSERT_TRUE(writeRawFile(device.getOpenedParamsPath(), "15 Wait Before Feeding\r\n"));
+    ASSERT_EQ(::chmod(linuxPathOf(device.getOpenedParamsPath()).c_str(), 0444), 0);
+    std::thread::id shownOn;
+    scriptedMessageBox_t boxes;
+    boxes.expect({L"Access is denied.\r\n", false, std::nullopt, MB_OK | MB_ICONERROR, IDOK,
+                  [&shownOn] { shownOn = std::this_thread::get_id(); }});
+    device.savesAsked.store(2);
+    ASSERT_TRUE(processEventsUntil([&] { return device.savesAsked.load() == 0 && boxes.shown().size() == 1; }));
+    // The second failure's report, if one was posted, says nothing more.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(shownOn, std::this_thread::get_id());
+    EXPECT_EQ(readRawFile(device.getOpenedParamsPath()).value_or(""), "15 Wait Before Feeding\r\n");
 }
 
 TEST_F(MainDlgWidget, SoftwarePageFollowsTheDevice)

@@ -5,7 +5,10 @@
 #include "machine/machineStatus.h"
 #include "machine/textUtils.h"
 #include "machine/wstr.h"
+#include "standins/wendaro/simMachineLogs.h"
+#include "standins/wendaro/wendaroDriver.h"
 #include "tests/support/tempPrefix.h"
+#include "tests/support/writeLimit.h"
 #include "tests/wendaro/simTestPackets.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <regex>
 #include <unistd.h>
 
 namespace {
@@ -401,6 +405,61 @@ TEST_F(simPrinterBuildTest, LogsAreWrittenWhereTheLogsPageReadsThem)
     printer_.removeModel();
     printer_.appendDailyLog(L"connection closed");
     EXPECT_EQ(fileText(machineFolder + L"/Daily_Logs/08Dec26.LOG"), before);
+}
+
+// The logs page re-reads a log when its length changes: a disk that fills
+// up part-way through a line must leave no part of it, or the next line
+// would be glued to it for ever.
+TEST(simMachineLogsTest, ALineLandsWholeOrNotAtAll)
+{
+    struct case_t {
+        const char* name;
+        std::wstring path;
+        std::function<bool(int)> append;  // the k-th line
+        std::function<std::string(int)> line;
+    };
+    tempPrefix_t prefix;
+    simMachineLogs_t logs(L"C:/QVR_Printers", 7);
+    wendaroDriver_t driver(L"C:/QVR_Printers");
+    const std::time_t when = 1796738700;  // 12/8/2026 14:05:00 UTC
+    std::wstring modelLog;
+    const auto text = [](int k) { return "Layer " + std::to_string(k) + " of 300 done, height 0.168 mm"; };
+    const case_t cases[] = {
+        {"daily", L"C:/QVR_Printers/7/Daily_Logs/08Dec26.LOG",
+         [&](int k) { return logs.appendDaily(when, strToWstr(text(k))); },
+         [&](int k) { return "14:05:00 " + text(k) + "\r\n"; }},
+        {"brief", L"C:/QVR_Printers/7/MachineReport.log",
+         [&](int k) { return logs.appendBrief(when, strToWstr(text(k))); },
+         [&](int k) { return "12/8/2026 14:05:00 -> " + text(k) + "\r\n"; }},
+        {"model", L"C:/QVR_Printers/7/Models_Logs/Cube_08Dec26_1405.log",
+         [&](int k) {
+             if (k == 1)
+                 return !(modelLog = logs.openModelLog(when, L"Cube", strToWstr(text(k)))).empty();
+             return logs.appendModel(modelLog, strToWstr(text(k)));
+         },
+         [&](int k) { return text(k) + "\r\n"; }},
+        {"driver", L"C:/QVR_Printers/Wendaro.log",
+         [&](int k) {
+             driver.log(strToWstr(text(k)));
+             return true;
+         },
+         [&](int k) { return R"(\d{1,2}/\d{1,2}/\d{4} \d\d:\d\d:\d\d )" + text(k) + "\r\n"; }},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.append(1));
+        const std::string before = readRawFile(c.path).value_or("<missing>");
+        ASSERT_TRUE(std::regex_match(before, std::regex(c.line(1)))) << before;
+        {
+            const writeLimit_t limit(static_cast<long>(before.size()) + 10);
+            ASSERT_TRUE(limit.active());
+            EXPECT_EQ(c.append(2), c.name == std::string("driver"));
+            EXPECT_EQ(readRawFile(c.path).value_or("<missing>"), before);
+        }
+        ASSERT_TRUE(c.append(3));
+        EXPECT_TRUE(std::regex_match(readRawFile(c.path).value_or("<missing>"), std::regex(c.line(1) + c.line(3))))
+            << readRawFile(c.path).value_or("<missing>");
+    }
 }
 
 TEST_F(simPrinterBuildTest, LayersGoWrongAtTheConfiguredRate)

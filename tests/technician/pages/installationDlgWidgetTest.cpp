@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include <sys/stat.h>
 
 namespace {
 
@@ -501,14 +502,28 @@ TEST_F(InstallationDlgWidget, RestoreWritesFactoryValuesAsStored)
 
 TEST_F(InstallationDlgWidget, SaveThatFailsSaysSo)
 {
+    {
+        scriptedMessageBox_t boxes;
+        ASSERT_TRUE(writeRawFile(L"C:/afile", "x"));
+        answerFileDialog(L"C:/afile/parameters.TXT");  // a folder that is a file
+        boxes.expectContaining(L"", MB_OK | MB_ICONERROR, IDOK);
+        page_->onSaveParameters();
+        EXPECT_EQ(boxes.remaining(), 0u);
+        EXPECT_EQ(lastRequest_.defaultSuffix, L"TXT");
+        EXPECT_TRUE(lastRequest_.overwritePrompt);
+    }
+    // A backup with the read-only attribute stays as it is, and says why.
+    ASSERT_TRUE(writeRawFile(L"C:/backup.TXT", "kept\r\n"));
+    const std::string backup = linuxPathOf(L"C:/backup.TXT");
+    ASSERT_EQ(::chmod(backup.c_str(), 0444), 0);
     scriptedMessageBox_t boxes;
-    ASSERT_TRUE(writeRawFile(L"C:/afile", "x"));
-    answerFileDialog(L"C:/afile/parameters.TXT");  // a folder that is a file
-    boxes.expectContaining(L"", MB_OK | MB_ICONERROR, IDOK);
+    answerFileDialog(L"C:/backup.TXT");
+    boxes.expect(L"Access is denied.\r\n", MB_OK | MB_ICONERROR, IDOK);
     page_->onSaveParameters();
-    EXPECT_EQ(boxes.remaining(), 0u);
-    EXPECT_EQ(lastRequest_.defaultSuffix, L"TXT");
-    EXPECT_TRUE(lastRequest_.overwritePrompt);
+    EXPECT_EQ(readRawFile(L"C:/backup.TXT").value_or(""), "kept\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(backup.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 TEST_F(InstallationDlgWidget, StartsTheUpdaterAndInitialisesTheMachine)
