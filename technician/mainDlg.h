@@ -18,12 +18,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class installationDlg_t;
 class logDlg_t;
 class operationsDlg_t;
 class qvrClientDev_t;
+class queueDrain_t;
 class sharedLock_t;
 
 class mainDlg_t : public qtWindow_t<QDialog> {
@@ -40,6 +42,13 @@ public:
     // Longest wait at the end for what is queued for the machine (the
     // clean-up of a procedure closed with the window, its 132) to go out.
     static constexpr std::uint32_t closeFlushMs = 5000;
+    // The close waits for the machine commands still queued while the
+    // machine answers: it ends once the server has sent nothing this long
+    // (the reply time-out of a machine outside the procedure state), and
+    // after the procedure state's reply time-out in all.
+    static constexpr std::uint32_t closeSilenceMs = 5000;
+    static constexpr std::uint32_t closeWaitLimitMs = 60000;
+    static constexpr int closeWaitCheckMs = 50;
     static constexpr int serverPort = 8722;
 
     // Builds the window's controls and the client device (published as the
@@ -88,6 +97,8 @@ public:
     int blinkIndex() const { return blinkIndex_; }
     const std::wstring& temperatureText() const { return temperatureText_; }
     bool isClosing() const { return closing_; }
+    // The close waits for the machine ("Waiting for the Machine...").
+    bool isWaitingForMachine() const { return drain_ != nullptr; }
     bool hasEnded() const { return ended_; }
     bool isTimerRunning() const { return qtTimerId_ != 0; }
     bool isDestroyed() const { return destroyed_; }
@@ -121,6 +132,10 @@ private:
     void showTemperature();           // 143
     void startOtherMachineInstances();  // 131
     void onCloseAcknowledged();       // 141
+    // Starts the close's wait for the machine commands still queued; false
+    // when there is nothing to wait for.
+    bool waitForMachineAtClose();
+    void onCloseWaitCheck();
     void printErrorReport();          // 138
 
     bool iFlag_;
@@ -154,6 +169,11 @@ private:
     std::wstring host_;
     int port_ = serverPort;
     int qtTimerId_ = 0;
+    int closeWaitTimerId_ = 0;
+    std::unique_ptr<queueDrain_t> drain_;
+    // The close gave up on the machine (it fell silent, or a second close
+    // request came): the destroy step does not wait for it again.
+    bool machineGivenUp_ = false;
     bool initialised_ = false;
     bool ended_ = false;
     bool destroyed_ = false;
