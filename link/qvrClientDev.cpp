@@ -524,19 +524,13 @@ void qvrClientDev_t::waitForKnownState(deadline_t deadline, const waitCancel_t& 
 }
 
 template <class send_t>
-qvrClientDev_t::sent_e qvrClientDev_t::sendTracked(send_t send, const waitCancel_t& cancel, std::uint64_t& entry,
-                                                   std::uint64_t& leftBefore)
+qvrClientDev_t::sent_e qvrClientDev_t::sendTracked(send_t send, std::uint64_t& entry, std::uint64_t& leftBefore)
 {
     // One critical section from the state test to the entry number: no
     // other thread queues in between, a status that leaves state 5 after
     // the test is counted after leftBefore, and the entry is watched before
     // its reply can come or a clear can take it.
     lockGuard_t guard(lock);
-    // Asked under the lock: whoever cancels and then throws away what is
-    // queued (the lock taken after the cancel) finds this command either
-    // queued, to throw away, or never sent.
-    if (cancel && cancel())
-        return sent_e::cancelled_e;
     if (status.machineState() != 5)
         return sent_e::notSent_e;
     // The state 5 is the last one of a link that is gone: a command queued
@@ -597,11 +591,10 @@ bool qvrClientDev_t::sendAndWait(send_t send, const waitCancel_t& cancel)
     }
     std::uint64_t entry = 0;
     std::uint64_t leftBefore = 0;
-    switch (sendTracked(send, cancel, entry, leftBefore)) {
+    switch (sendTracked(send, entry, leftBefore)) {
     case sent_e::queued_e:
         return waitForReply(entry, leftBefore, deadline, cancel);
     case sent_e::linkDown_e:
-    case sent_e::cancelled_e:
         return false;
     case sent_e::notSent_e:
         break;

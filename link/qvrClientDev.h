@@ -103,12 +103,12 @@ public:
     bool attachSocket(qvrClientSocket_t* socket);
 
     // --- send and wait (procedure and script threads, never the device thread)
-    // Ends a send-and-wait early once it gives true: a Cancel must not wait
-    // on a machine that has stopped answering. It is asked when the command
-    // is about to be queued (true: nothing is sent), then at least every
-    // cancelCheckMs and after each wakeWaiters (whoever makes it true calls
-    // wakeWaiters afterwards, so that the wait ends at once). It must not
-    // take the device lock.
+    // Ends a send-and-wait's wait early once it gives true: a Cancel must
+    // not wait on a machine that has stopped answering. The command is sent
+    // all the same (a cancelled procedure does not withdraw the command it
+    // was at); the test is asked at least every cancelCheckMs and after each
+    // wakeWaiters (whoever makes it true calls wakeWaiters afterwards, so
+    // that the wait ends at once). It must not take the device lock.
     using waitCancel_t = std::function<bool()>;
     // Only in machine state 5: sends the command with up to two typed
     // arguments (1 byte, 2 16-bit, 4 32-bit, 0 none) and waits up to 60000 ms
@@ -354,12 +354,11 @@ private:
     // The send-and-wait commands: waits for a known state, sends, waits;
     // the result as sendCommandWait's.
     template <class send_t> bool sendAndWait(send_t send, const waitCancel_t& cancel);
-    enum class sent_e { queued_e, notSent_e, linkDown_e, cancelled_e };
-    // Under the lock, in state 5 on a link that is up and not cancelled:
-    // sends through sendPacket and tells which queue entry the command
-    // became (the queue watches it for the waiter).
-    template <class send_t>
-    sent_e sendTracked(send_t send, const waitCancel_t& cancel, std::uint64_t& entry, std::uint64_t& leftBefore);
+    enum class sent_e { queued_e, notSent_e, linkDown_e };
+    // Under the lock, in state 5 on a link that is up: sends through
+    // sendPacket and tells which queue entry the command became (the queue
+    // watches it for the waiter).
+    template <class send_t> sent_e sendTracked(send_t send, std::uint64_t& entry, std::uint64_t& leftBefore);
     // False when the entry was cleared, the wait was cancelled or the device
     // is being deleted.
     bool waitForReply(std::uint64_t entry, std::uint64_t leftBefore, deadline_t deadline, const waitCancel_t& cancel);

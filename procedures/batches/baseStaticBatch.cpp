@@ -43,8 +43,8 @@ void baseStaticBatch_t::requestAbort()
 
 void baseStaticBatch_t::stopForClose()
 {
-    // Aborted first: a command the body is about to queue is then either
-    // refused or already queued, to be thrown away below or by the clean-up.
+    // Aborted first: a command the body queues from now on is thrown away
+    // by its clean-up, which comes next.
     requestAbort();
     std::lock_guard<std::mutex> guard(cleanUpLock_);
     closed_ = true;

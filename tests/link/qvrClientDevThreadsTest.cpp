@@ -216,14 +216,6 @@ TEST_F(qvrClientDevThreadsTest, CancelledWaitEndsAtOnceAndItsLateReplyAnswersNoO
     release131.set_value();
     ASSERT_EQ(second.wait_for(15s), std::future_status::ready);
     EXPECT_TRUE(second.get());
-    // A wait cancelled before its command is queued sends nothing.
-    const std::size_t before = server.messages().size();
-    EXPECT_FALSE(device->sendCommandWait(132, 0, 0, 0, 0, [] { return true; }));
-    device->sendCommand(147);
-    ASSERT_TRUE(waitSent(server, [](const bytes_t& m) { return commandCode(m) == 147; }));
-    const auto messages = server.messages();
-    EXPECT_TRUE(std::none_of(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end(),
-                             [](const bytes_t& m) { return commandCode(m) == 132; }));
     finish();
 }
 
