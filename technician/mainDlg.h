@@ -5,7 +5,10 @@
 // indicator, the temperature box and the "Open Door" mode box, starts the
 // USB driver program and further instances for the server's other
 // machines, and runs the close sequence that takes the machine out of Open
-// Door mode before the program ends.
+// Door mode before the program ends. Without Open Door mode, the close waits
+// ("Waiting for the Machine...") for the machine commands still queued (a
+// procedure's clean-up and its 132) while the machine answers; a second
+// close request ends it at once.
 #pragma once
 #include "platform/qt/qtWindow.h"
 #include "technician/errorReportTracker.h"
