@@ -20,7 +20,8 @@
 // Send-and-wait: the waiter knows which queue entry its command is and
 // returns when that entry leaves the queue (the reply that closes it has
 // been handled, or a reset cleared the queue), when the machine leaves state
-// 5, when the device is deleted, or after 60000 ms. A reply that closes
+// 5, when the device is deleted, when its caller cancels the wait (the entry
+// stays queued for its reply), or after 60000 ms. A reply that closes
 // another command (a command only queued, which the printer may also answer
 // with type 10) releases nobody. A command cleared with the queue (the link
 // was lost, or is being made again) or cut off by the device's end has

@@ -100,8 +100,6 @@ public:
     int blinkIndex() const { return blinkIndex_; }
     const std::wstring& temperatureText() const { return temperatureText_; }
     bool isClosing() const { return closing_; }
-    // The close waits for the machine ("Waiting for the Machine...").
-    bool isWaitingForMachine() const { return drain_ != nullptr; }
     bool hasEnded() const { return ended_; }
     bool isTimerRunning() const { return qtTimerId_ != 0; }
     bool isDestroyed() const { return destroyed_; }
