@@ -211,6 +211,7 @@ bool qvrClientDev_t::waitForInput()
     }
     sendPendingUpload();
     if (socket->waitForData(0)) {
+        lastMessageTick_.store(tickCount());
         const int result = socket->parseMessage(*this);
         if (result == qvrClientSocket_t::handled_e) {
             // A reply packet is at most 64 bytes: the current packet keeps
@@ -314,6 +315,37 @@ bool qvrClientDev_t::flushQueue(DWORD ms)
     }
     // Every removal wakes the wait: a reply handled, or a reset's clear.
     return queue.waitUntil(ms, [&] { return queue.hasLeft(last); });
+}
+
+std::uint64_t qvrClientDev_t::nextQueueEntry()
+{
+    lockGuard_t guard(lock);
+    return queue.frontEntry() + static_cast<std::uint64_t>(queue.count());
+}
+
+std::optional<std::uint64_t> qvrClientDev_t::lastCommandToGo()
+{
+    lockGuard_t guard(lock);
+    if (!isRunning() || onDeviceThread() || refusesSendsLocked())
+        return std::nullopt;
+    const std::deque<packetBuffer_t>& packets = queue.packets();
+    for (std::size_t i = packets.size(); i-- > 0;) {
+        const packetBuffer_t& packet = packets[i];
+        if (packet.kind() == packetBuffer_t::devicePacket && packet.length() >= 2 && packet.u8(1) != 1 &&
+            packet.u8(1) != 12)
+            return queue.frontEntry() + i;
+    }
+    return std::nullopt;
+}
+
+int qvrClientDev_t::dropQueuedCommands(std::uint64_t from, std::uint64_t below)
+{
+    return queue.discard(from, below, [](const packetBuffer_t& packet) {
+        if (packet.kind() != packetBuffer_t::devicePacket || packet.length() < 2)
+            return true;
+        const std::uint8_t code = packet.u8(1);  // after the length byte
+        return code == 1 || code == 12 || code == 3 || code == 8;
+    });
 }
 
 bool qvrClientDev_t::acceptsCommandsNow()
@@ -481,9 +513,14 @@ void qvrClientDev_t::askStateAfterClose()
     sendCommand(1);
 }
 
-void qvrClientDev_t::waitForKnownState(deadline_t deadline)
+void qvrClientDev_t::waitForKnownState(deadline_t deadline, const waitCancel_t& cancel)
 {
-    queue.waitUntil(msUntil(deadline), [&] { return !stateUnconfirmed_.load() || closing_.isSet(); });
+    const auto done = [&] { return !stateUnconfirmed_.load() || closing_.isSet() || (cancel && cancel()); };
+    for (;;) {
+        const DWORD left = msUntil(deadline);
+        if (queue.waitUntil(cancel ? std::min<DWORD>(left, cancelCheckMs) : left, done) || left == 0)
+            break;
+    }
 }
 
 template <class send_t>
@@ -511,32 +548,43 @@ qvrClientDev_t::sent_e qvrClientDev_t::sendTracked(send_t send, std::uint64_t& e
     return sent_e::queued_e;
 }
 
-bool qvrClientDev_t::waitForReply(std::uint64_t entry, std::uint64_t leftBefore, deadline_t deadline)
+bool qvrClientDev_t::waitForReply(std::uint64_t entry, std::uint64_t leftBefore, deadline_t deadline,
+                                  const waitCancel_t& cancel)
 {
     waiters_.fetch_add(1);
-    queue.waitUntilLeft(entry, msUntil(deadline), [&] {
-        return leftTechnicianCount_.load() != leftBefore || closing_.isSet();
-    });
+    const auto done = [&] {
+        return leftTechnicianCount_.load() != leftBefore || closing_.isSet() || (cancel && cancel());
+    };
+    // A cancel test is also asked every cancelCheckMs, for a canceller
+    // that does not wake the waiters.
+    for (;;) {
+        const DWORD left = msUntil(deadline);
+        const DWORD ms = cancel ? std::min<DWORD>(left, cancelCheckMs) : left;
+        if (queue.waitUntilLeft(entry, ms, done) || done() || left == 0)
+            break;
+    }
     // Cleared with the queue (the link was lost or reset) the command may
-    // never have reached the printer, or its reply never came back.
+    // never have reached the printer, or its reply never came back. A
+    // cancelled command stays queued, unwatched: its reply closes it alone.
     const bool held = !queue.unwatch(entry) && !closing_.isSet();
+    const bool cancelled = cancel && cancel();
     // Closed by a reply without a status: the caller's state test waits for
     // the status that was asked for then.
-    if (held)
-        waitForKnownState(deadline);
+    if (held && !cancelled)
+        waitForKnownState(deadline, cancel);
     waiters_.fetch_sub(1);
-    return held && !closing_.isSet();
+    return held && !closing_.isSet() && !(cancel && cancel());
 }
 
 template <class send_t>
-bool qvrClientDev_t::sendAndWait(send_t send)
+bool qvrClientDev_t::sendAndWait(send_t send, const waitCancel_t& cancel)
 {
     const deadline_t deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(commandWaitMs);
     if (stateUnconfirmed_.load()) {
         // Another waiter's command was closed without a status: the state
         // test below must not read the stale one.
         waiters_.fetch_add(1);
-        waitForKnownState(deadline);
+        waitForKnownState(deadline, cancel);
         waiters_.fetch_sub(1);
         if (closing_.isSet())
             return false;
@@ -545,7 +593,7 @@ bool qvrClientDev_t::sendAndWait(send_t send)
     std::uint64_t leftBefore = 0;
     switch (sendTracked(send, entry, leftBefore)) {
     case sent_e::queued_e:
-        return waitForReply(entry, leftBefore, deadline);
+        return waitForReply(entry, leftBefore, deadline, cancel);
     case sent_e::linkDown_e:
         return false;
     case sent_e::notSent_e:
@@ -555,20 +603,21 @@ bool qvrClientDev_t::sendAndWait(send_t send)
 }
 
 bool qvrClientDev_t::sendCommandWait(std::uint8_t code, std::int32_t type1, std::int32_t value1,
-                                     std::int32_t type2, std::int32_t value2)
+                                     std::int32_t type2, std::int32_t value2, const waitCancel_t& cancel)
 {
-    return sendAndWait([&] { sendCommandArgs(code, type1, value1, type2, value2); });
+    return sendAndWait([&] { sendCommandArgs(code, type1, value1, type2, value2); }, cancel);
 }
 
-bool qvrClientDev_t::sendCommandDataWait(std::uint8_t code, const packetBuffer_t& payload)
+bool qvrClientDev_t::sendCommandDataWait(std::uint8_t code, const packetBuffer_t& payload, const waitCancel_t& cancel)
 {
-    return sendAndWait([&] { sendCommand(code, &payload); });
+    return sendAndWait([&] { sendCommand(code, &payload); }, cancel);
 }
 
-bool qvrClientDev_t::sendCommandDataWait(std::uint8_t code, const void* bytes, std::int32_t count)
+bool qvrClientDev_t::sendCommandDataWait(std::uint8_t code, const void* bytes, std::int32_t count,
+                                         const waitCancel_t& cancel)
 {
     packetBuffer_t payload(commandPacketCapacity);
     if (count > 0 && payload.append(bytes, count) != count)
         return true;  // more than a command packet holds: nothing is sent
-    return sendCommandDataWait(code, payload);
+    return sendCommandDataWait(code, payload, cancel);
 }

@@ -20,7 +20,8 @@
 // Send-and-wait: the waiter knows which queue entry its command is and
 // returns when that entry leaves the queue (the reply that closes it has
 // been handled, or a reset cleared the queue), when the machine leaves state
-// 5, when the device is deleted, or after 60000 ms. A reply that closes
+// 5, when the device is deleted, when its caller cancels the wait (the entry
+// stays queued for its reply), or after 60000 ms. A reply that closes
 // another command (a command only queued, which the printer may also answer
 // with type 10) releases nobody. A command cleared with the queue (the link
 // was lost, or is being made again) or cut off by the device's end has
@@ -57,6 +58,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -74,6 +76,8 @@ public:
     static constexpr std::uint32_t reconnectIntervalMs = 2500;
     // Longest wait of sendCommandWait for its reply.
     static constexpr std::uint32_t commandWaitMs = 60000;
+    // A send-and-wait's cancel test is asked at least this often.
+    static constexpr DWORD cancelCheckMs = 100;
     // Pause before a request that the server asked to wait for goes again.
     static constexpr std::uint32_t resendDelayMs = 500;
     // Layer records kept for the current build (indices 0 to 1999).
@@ -100,24 +104,37 @@ public:
     bool attachSocket(qvrClientSocket_t* socket);
 
     // --- send and wait (procedure and script threads, never the device thread)
+    // Ends a send-and-wait's wait early once it gives true: a Cancel must
+    // not wait on a machine that has stopped answering. The command is sent
+    // all the same (a cancelled procedure does not withdraw the command it
+    // was at); the test is asked at least every cancelCheckMs and after each
+    // wakeWaiters (whoever makes it true calls wakeWaiters afterwards, so
+    // that the wait ends at once). It must not take the device lock.
+    using waitCancel_t = std::function<bool()>;
     // Only in machine state 5: sends the command with up to two typed
     // arguments (1 byte, 2 16-bit, 4 32-bit, 0 none) and waits up to 60000 ms
     // until the reply that closes this command has been handled (a command
     // dropped as a duplicate of one waiting counts as that one), the queue
-    // was cleared, or a status outside state 5 arrived; closed by a reply
-    // without a status (type 2 from a printer that left state 5), it also
-    // waits for the next status. In any other state nothing is sent. The
-    // whole call takes at most 60000 ms.
+    // was cleared, a status outside state 5 arrived, or cancel gave true;
+    // closed by a reply without a status (type 2 from a printer that left
+    // state 5), it also waits for the next status. In any other state
+    // nothing is sent. The whole call takes at most 60000 ms.
+    // A cancelled command stays queued: the reply that comes for it later
+    // closes it, never a command queued after it.
     // False when the link failed the command: the queue was cleared while it
     // waited (the link was lost or reset), the link was down when it was to
-    // be sent (nothing is sent then), or the device is being deleted. True
-    // otherwise, also when nothing was sent outside state 5 or the 60000 ms
-    // passed: the caller then checks the machine state itself.
+    // be sent (nothing is sent then), or the device is being deleted; and
+    // when the wait was cancelled. True otherwise, also when nothing was
+    // sent outside state 5 or the 60000 ms passed: the caller then checks
+    // the machine state itself.
     bool sendCommandWait(std::uint8_t code, std::int32_t type1 = 0, std::int32_t value1 = 0,
-                         std::int32_t type2 = 0, std::int32_t value2 = 0);
+                         std::int32_t type2 = 0, std::int32_t value2 = 0, const waitCancel_t& cancel = nullptr);
     // The same with a raw payload.
-    bool sendCommandDataWait(std::uint8_t code, const packetBuffer_t& payload);
-    bool sendCommandDataWait(std::uint8_t code, const void* bytes, std::int32_t count);
+    bool sendCommandDataWait(std::uint8_t code, const packetBuffer_t& payload, const waitCancel_t& cancel = nullptr);
+    bool sendCommandDataWait(std::uint8_t code, const void* bytes, std::int32_t count,
+                             const waitCancel_t& cancel = nullptr);
+    // Makes every send-and-wait ask its cancel test again (any thread).
+    void wakeWaiters() { queue.wakeWaiters(); }
     // Threads inside a send-and-wait now.
     int waitingCount() const { return waiters_.load(); }
 
@@ -128,6 +145,23 @@ public:
     // the link is down or the device does not run. True when the queue held
     // nothing more of it at the end. Not on the device thread.
     bool flushQueue(DWORD ms);
+    // The entry number the next packet queued gets (packetQueue_t).
+    std::uint64_t nextQueueEntry();
+    // The entry number of the last machine command queued now, status
+    // requests (1, 12) left out, when it can still go out; nothing when
+    // there is none, or when the link is down or the device does not run
+    // (what is queued then goes nowhere).
+    std::optional<std::uint64_t> lastCommandToGo();
+    // The entry has left the queue (answered, thrown away or cleared).
+    bool hasLeftQueue(std::uint64_t entry) { return queue.hasLeft(entry); }
+    // Throws away the machine commands queued at entries from `from` up to
+    // `below` that wait behind the one in flight: what a procedure had
+    // still to do when it stopped. Status requests (1, 12), parameter
+    // writes (3, 8), whose values the pages already show as the machine's,
+    // and requests to the server stay. Gives how many were thrown away.
+    int dropQueuedCommands(std::uint64_t from, std::uint64_t below);
+    // When the server last sent a message (tickCount); 0 before the first.
+    std::uint32_t lastMessageTick() const { return lastMessageTick_.load(); }
 
     // A packet or request that another thread gives while the device runs
     // but its link is not up (lost, being made again, or not yet answered:
@@ -320,17 +354,19 @@ private:
     using deadline_t = std::chrono::steady_clock::time_point;
     // The send-and-wait commands: waits for a known state, sends, waits;
     // the result as sendCommandWait's.
-    template <class send_t> bool sendAndWait(send_t send);
+    template <class send_t> bool sendAndWait(send_t send, const waitCancel_t& cancel);
     enum class sent_e { queued_e, notSent_e, linkDown_e };
     // Under the lock, in state 5 on a link that is up: sends through
     // sendPacket and tells which queue entry the command became (the queue
     // watches it for the waiter).
     template <class send_t> sent_e sendTracked(send_t send, std::uint64_t& entry, std::uint64_t& leftBefore);
-    // False when the entry was cleared or the device is being deleted.
-    bool waitForReply(std::uint64_t entry, std::uint64_t leftBefore, deadline_t deadline);
+    // False when the entry was cleared, the wait was cancelled or the device
+    // is being deleted.
+    bool waitForReply(std::uint64_t entry, std::uint64_t leftBefore, deadline_t deadline, const waitCancel_t& cancel);
     // Until a status newer than the last status-less close of an awaited
-    // command has been stored, the device is deleted or the deadline.
-    void waitForKnownState(deadline_t deadline);
+    // command has been stored, the device is deleted, the wait is cancelled
+    // or the deadline.
+    void waitForKnownState(deadline_t deadline, const waitCancel_t& cancel);
     // Device thread, after a reply without a status: when it closes an
     // awaited command while the stored state says 5, the state becomes
     // unknown and a status is asked for.
@@ -359,6 +395,7 @@ private:
     // Set by the destructor: no waiter stays.
     event_t closing_{true, false};
     std::atomic<int> waiters_{0};
+    std::atomic<std::uint32_t> lastMessageTick_{0};
     // The connection has ended and 119 was posted; the next attempt waits
     // until reconnectIntervalMs after lastContactTick_ (the end).
     bool linkEnded_ = false;

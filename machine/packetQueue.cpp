@@ -17,7 +17,7 @@ bool packetQueue_t::push(const packetBuffer_t& packet, std::uint64_t* entry)
 {
     lockGuard_t guard(lock_);
     for (std::size_t i = 1; i < packets_.size(); ++i) {
-        if (packets_[i] == packet) {
+        if (packets_[i] == packet && !isDiscardedLocked(removed_.load() + i)) {
             if (entry != nullptr)
                 *entry = removed_.load() + i;
             return true;
@@ -41,9 +41,47 @@ bool packetQueue_t::hasDuplicate(const packetBuffer_t& packet)
 {
     lockGuard_t guard(lock_);
     for (std::size_t i = 1; i < packets_.size(); ++i)
-        if (packets_[i] == packet)
+        if (packets_[i] == packet && !isDiscardedLocked(removed_.load() + i))
             return true;
     return false;
+}
+
+bool packetQueue_t::isDiscardedLocked(std::uint64_t entry) const
+{
+    return std::binary_search(discarded_.begin(), discarded_.end(), entry);
+}
+
+void packetQueue_t::dropDiscardedFrontLocked()
+{
+    while (!awaitingReply_ && !packets_.empty() && !discarded_.empty() && discarded_.front() == removed_.load()) {
+        discarded_.erase(discarded_.begin());
+        packets_.pop_front();
+        removedLocked(1);
+    }
+}
+
+int packetQueue_t::discard(std::uint64_t from, std::uint64_t below,
+                           const std::function<bool(const packetBuffer_t&)>& keep)
+{
+    lockGuard_t guard(lock_);
+    const std::uint64_t first = removed_.load();
+    int count = 0;
+    for (std::size_t i = awaitingReply_ ? 1 : 0; i < packets_.size(); ++i) {
+        const std::uint64_t entry = first + i;
+        if (entry < from || entry >= below || isDiscardedLocked(entry) || keep(packets_[i]))
+            continue;
+        discarded_.insert(std::upper_bound(discarded_.begin(), discarded_.end(), entry), entry);
+        for (watched_t& w : watched_)
+            if (w.entry == entry)
+                w.cleared = true;
+        ++count;
+    }
+    dropDiscardedFrontLocked();
+    // The sender may sleep until something is queued: what now leads the
+    // queue is sendable.
+    if (count > 0 && pushSignal_ != nullptr)
+        pushSignal_->set();
+    return count;
 }
 
 void packetQueue_t::removedLocked(std::size_t n)
@@ -142,6 +180,7 @@ void packetQueue_t::dropFront()
     packets_.pop_front();
     awaitingReply_ = false;
     removedLocked(1);
+    dropDiscardedFrontLocked();
 }
 
 void packetQueue_t::clear()
@@ -154,6 +193,7 @@ void packetQueue_t::clear()
         if (w.entry >= first && w.entry < first + n)
             w.cleared = true;
     packets_.clear();
+    discarded_.clear();
     removedLocked(n);
 }
 

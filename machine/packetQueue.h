@@ -82,7 +82,14 @@ public:
     // Copies the front into out whatever the awaited flag; false when empty.
     bool peekFront(packetBuffer_t& out);
     // Removes the front and clears the awaited flag; nothing on an empty queue.
+    // Packets thrown away (discard) that come to the front leave with it.
     void dropFront();
+    // Throws away the packets at entries from `from` up to (not including)
+    // `below` for which keep gives false, except the one in flight (the
+    // front while a reply is awaited): each leaves the queue unsent when it
+    // comes to the front, a watched one as cleared, and none takes part in
+    // the duplicate test any more. Gives how many were thrown away.
+    int discard(std::uint64_t from, std::uint64_t below, const std::function<bool(const packetBuffer_t&)>& keep);
     // Clears the awaited flag, then drops every packet (marking the watched
     // ones as cleared).
     void clear();
@@ -106,6 +113,10 @@ public:
 private:
     // Under lock_: n packets left the front.
     void removedLocked(std::size_t n);
+    bool isDiscardedLocked(std::uint64_t entry) const;
+    // Under lock_: removes the packets thrown away that lead the queue while
+    // nothing is in flight.
+    void dropDiscardedFrontLocked();
 
     sharedLock_t lock_;
     std::deque<packetBuffer_t> packets_;
@@ -120,6 +131,8 @@ private:
     };
     // Under lock_; as many as threads wait, so a short list.
     std::vector<watched_t> watched_;
+    // Under lock_: entries thrown away that are still queued, ascending.
+    std::vector<std::uint64_t> discarded_;
     // Packets removed since construction; written under lock_.
     std::atomic<std::uint64_t> removed_{0};
     std::atomic<int> waiting_{0};

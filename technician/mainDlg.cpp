@@ -2,6 +2,7 @@
 
 #include "link/currentClientDevice.h"
 #include "link/qvrClientDev.h"
+#include "link/queueDrain.h"
 #include "machine/globalNames.h"
 #include "machine/machineParam.h"
 #include "machine/messageBox.h"
@@ -182,10 +183,17 @@ void mainDlg_t::onDestroy()
         killTimer(qtTimerId_);
         qtTimerId_ = 0;
     }
+    if (closeWaitTimerId_ != 0) {
+        killTimer(closeWaitTimerId_);
+        closeWaitTimerId_ = 0;
+    }
+    drain_.reset();
     if (device_ != nullptr) {
         // Stopping empties the queue unsent: a procedure closed with the
-        // window would leave the machine in state 5, a tool taken.
-        device_->flushQueue(closeFlushMs);
+        // window would leave the machine in state 5, a tool taken. A
+        // machine the close already gave up on is not waited for again.
+        if (!machineGivenUp_)
+            device_->flushQueue(closeFlushMs);
         device_->stop();
         // Cleared before the deletion, so that no thread finds a pointer to
         // a device being deleted.
@@ -531,6 +539,8 @@ void mainDlg_t::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == qtTimerId_ && qtTimerId_ != 0)
         onTimer(refreshTimerId);
+    else if (event->timerId() == closeWaitTimerId_ && closeWaitTimerId_ != 0)
+        onCloseWaitCheck();
     else
         QDialog::timerEvent(event);
 }
@@ -550,7 +560,15 @@ void mainDlg_t::onTimer(int timerId)
 
 void mainDlg_t::onCancel()
 {
-    if (closing_ || ended_)
+    if (ended_)
+        return;
+    // A second close request does not wait for the machine.
+    if (drain_ != nullptr) {
+        machineGivenUp_ = true;
+        endDialog(IDCANCEL);
+        return;
+    }
+    if (closing_)
         return;
     const machineParam_t* flags = machineFlagsParam();
     if (!iFlag_ && device_ != nullptr && flags != nullptr) {
@@ -564,6 +582,32 @@ void mainDlg_t::onCancel()
             return;
         }
     }
+    if (waitForMachineAtClose())
+        return;
+    endDialog(IDCANCEL);
+}
+
+bool mainDlg_t::waitForMachineAtClose()
+{
+    if (device_ == nullptr)
+        return false;
+    // What a procedure closed with the program queued (its clean-up, the
+    // 132 that takes the machine out of the procedure state) goes out
+    // while the window stays open and answers a second close request.
+    auto drain = std::make_unique<queueDrain_t>(*device_, closeSilenceMs, closeWaitLimitMs);
+    if (!drain->waiting())
+        return false;
+    drain_ = std::move(drain);
+    setWindowTitle(QStringLiteral("Waiting for the Machine..."));
+    closeWaitTimerId_ = startTimer(closeWaitCheckMs);
+    return true;
+}
+
+void mainDlg_t::onCloseWaitCheck()
+{
+    if (drain_ == nullptr || drain_->waiting())
+        return;
+    machineGivenUp_ = drain_->end() != queueDrain_t::end_e::drained_e;
     endDialog(IDCANCEL);
 }
 
@@ -572,6 +616,11 @@ void mainDlg_t::endDialog(int code)
     if (ended_)
         return;
     ended_ = true;
+    if (closeWaitTimerId_ != 0) {
+        killTimer(closeWaitTimerId_);
+        closeWaitTimerId_ = 0;
+    }
+    drain_.reset();
     done(code);
 }
 

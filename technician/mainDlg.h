@@ -5,7 +5,10 @@
 // indicator, the temperature box and the "Open Door" mode box, starts the
 // USB driver program and further instances for the server's other
 // machines, and runs the close sequence that takes the machine out of Open
-// Door mode before the program ends.
+// Door mode before the program ends. Without Open Door mode, the close waits
+// ("Waiting for the Machine...") for the machine commands still queued (a
+// procedure's clean-up and its 132) while the machine answers; a second
+// close request ends it at once.
 #pragma once
 #include "platform/qt/qtWindow.h"
 #include "technician/errorReportTracker.h"
@@ -18,12 +21,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class installationDlg_t;
 class logDlg_t;
 class operationsDlg_t;
 class qvrClientDev_t;
+class queueDrain_t;
 class sharedLock_t;
 
 class mainDlg_t : public qtWindow_t<QDialog> {
@@ -40,6 +45,13 @@ public:
     // Longest wait at the end for what is queued for the machine (the
     // clean-up of a procedure closed with the window, its 132) to go out.
     static constexpr std::uint32_t closeFlushMs = 5000;
+    // The close waits for the machine commands still queued while the
+    // machine answers: it ends once the server has sent nothing this long
+    // (the reply time-out of a machine outside the procedure state), and
+    // after the procedure state's reply time-out in all.
+    static constexpr std::uint32_t closeSilenceMs = 5000;
+    static constexpr std::uint32_t closeWaitLimitMs = 60000;
+    static constexpr int closeWaitCheckMs = 50;
     static constexpr int serverPort = 8722;
 
     // Builds the window's controls and the client device (published as the
@@ -122,6 +134,10 @@ private:
     void showTemperature();           // 143
     void startOtherMachineInstances();  // 131
     void onCloseAcknowledged();       // 141
+    // Starts the close's wait for the machine commands still queued; false
+    // when there is nothing to wait for.
+    bool waitForMachineAtClose();
+    void onCloseWaitCheck();
     void printErrorReport();          // 138
 
     bool iFlag_;
@@ -155,6 +171,11 @@ private:
     std::wstring host_;
     int port_ = serverPort;
     int qtTimerId_ = 0;
+    int closeWaitTimerId_ = 0;
+    std::unique_ptr<queueDrain_t> drain_;
+    // The close gave up on the machine (it fell silent, or a second close
+    // request came): the destroy step does not wait for it again.
+    bool machineGivenUp_ = false;
     bool initialised_ = false;
     bool ended_ = false;
     bool destroyed_ = false;

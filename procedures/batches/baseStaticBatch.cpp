@@ -36,11 +36,41 @@ void baseStaticBatch_t::onStageCompleted(int) {}
 void baseStaticBatch_t::requestAbort()
 {
     abortEvent_.set();
+    // A wait for a reply ends now, not when the reply comes.
+    if (device_ != nullptr)
+        device_->wakeWaiters();
 }
 
 void baseStaticBatch_t::stopForClose()
 {
+    // Aborted first: a command the body queues from now on is thrown away
+    // by its clean-up, which comes next.
     requestAbort();
+    std::lock_guard<std::mutex> guard(cleanUpLock_);
+    closed_ = true;
+    if (device_ != nullptr && cleanUpFrom_)
+        device_->dropQueuedCommands(runFrom_, *cleanUpFrom_);
+}
+
+qvrClientDev_t::waitCancel_t baseStaticBatch_t::abortTest()
+{
+    return [this] { return abortEvent_.isSet(); };
+}
+
+void baseStaticBatch_t::cleanUp(stageStatus_t status)
+{
+    {
+        std::lock_guard<std::mutex> guard(cleanUpLock_);
+        if (device_ != nullptr) {
+            cleanUpFrom_ = device_->nextQueueEntry();
+            // The window has closed: the machine leaves the procedure state
+            // after what it is doing now and the clean-up, not after the
+            // rest of the run.
+            if (closed_)
+                device_->dropQueuedCommands(runFrom_, *cleanUpFrom_);
+        }
+    }
+    onStopped(status);
 }
 
 std::wstring baseStaticBatch_t::defaultStatusText(int state)
@@ -128,7 +158,7 @@ void baseStaticBatch_t::sendAndCheck(std::uint8_t code, std::int32_t type1, std:
 {
     // A command of this run goes out only on the run's link.
     checkLink();
-    if (!device_->sendCommandWait(code, type1, value1, type2, value2))
+    if (!device_->sendCommandWait(code, type1, value1, type2, value2, abortTest()))
         throw aborted_e;
     checkMachine();
 }
@@ -144,6 +174,11 @@ int baseStaticBatch_t::ask(const std::wstring& text, unsigned style)
 void baseStaticBatch_t::execute()
 {
     runLink_.take(device_);
+    {
+        std::lock_guard<std::mutex> guard(cleanUpLock_);
+        runFrom_ = device_ != nullptr ? device_->nextQueueEntry() : 0;
+        cleanUpFrom_.reset();
+    }
     setStageStatus(inProgress_e, std::wstring());
     stageStatus_t status = completed_e;
     bool stopped = false;
@@ -158,10 +193,15 @@ void baseStaticBatch_t::execute()
         status = failed_e;
         stopped = true;
     }
-    if (!stopped)
+    if (!stopped) {
+        // What a completed run left queued is its own end (a clean-up the
+        // body sent itself): none of it is thrown away.
+        std::lock_guard<std::mutex> guard(cleanUpLock_);
+        cleanUpFrom_ = runFrom_;
         return;
+    }
     try {
-        onStopped(status);
+        cleanUp(status);
     } catch (...) {
         // The clean-up could not finish; the status below still shows.
     }
@@ -177,6 +217,11 @@ void baseStaticBatch_t::resetForStart()
             stage.state = pendingState;
         }
         currentStage_ = 0;
+    }
+    {
+        std::lock_guard<std::mutex> guard(cleanUpLock_);
+        cleanUpFrom_.reset();
+        closed_ = false;
     }
     abortEvent_.reset();
     // A signal left from the previous run must not answer this run's wait.

@@ -10,6 +10,7 @@
 // the current index are guarded by one lock: the worker writes under it and
 // the user-interface thread copies under it (stage(), currentStage()).
 #pragma once
+#include "link/qvrClientDev.h"
 #include "machine/event.h"
 #include "machine/runLink.h"
 #include "platform/winConstants.h"
@@ -18,10 +19,10 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-class qvrClientDev_t;
 
 class baseStaticBatch_t {
 public:
@@ -46,11 +47,15 @@ public:
     // User-interface thread, when the dialog has shown state 0 for a stage.
     virtual void onStageCompleted(int stage);
     // The user-interface thread, on Cancel while the worker runs: the body
-    // ends at its next check. The base sets the abort event.
+    // ends at its next check, and a wait for a reply at once. The base sets
+    // the abort event.
     virtual void requestAbort();
-    // Any thread, when the window that runs the procedure closes while the
-    // worker still runs: whatever the body waits on must end soon. The base
-    // aborts as a Cancel does.
+    // Any thread, when the window that runs the procedure closes (the
+    // worker may still run, or have ended): whatever the body waits on must
+    // end soon, and the commands the run queued and the machine has not
+    // taken yet are thrown away, all but its clean-up (onStopped), which
+    // leaves the machine as a Cancel leaves it. The base then aborts as a
+    // Cancel does.
     virtual void stopForClose();
 
     // "Completed.", "Failed.", "Aborted.", "In Progress...", else empty.
@@ -72,9 +77,10 @@ public:
     // The same test without throwing (any thread): completed_e when the run
     // may go on, else the status it ends with.
     stageStatus_t machineFitness();
-    // Sends the command, waits for its reply (state 5 only, up to 60 s),
-    // then checks the machine. Status 2 without sending when the run's link
-    // has been lost, and when the link failed the command.
+    // Sends the command, waits for its reply (state 5 only, up to 60 s, or
+    // until the abort event is set), then checks the machine. Status 2
+    // without sending when the run's link has been lost, and when the link
+    // failed the command or the wait was aborted.
     void sendAndCheck(std::uint8_t code, std::int32_t type1 = 0, std::int32_t value1 = 0,
                       std::int32_t type2 = 0, std::int32_t value2 = 0);
     // A modal question owned by the owner window and captioned with the
@@ -129,6 +135,11 @@ protected:
     void waitForUiEvent(event_t& event, bool inTechnicianMode = false);
     // Status 2 when the link the run started on is no longer up.
     void checkLink();
+    // The clean-up, for a body that restores the machine itself: what it
+    // queues from here on stays when the window closes.
+    void cleanUp(stageStatus_t status);
+    // For the device's waits: the abort event is set.
+    qvrClientDev_t::waitCancel_t abortTest();
     // The value with that many decimals and '.' as point, as "%.2f" writes
     // it in the classic locale.
     static std::wstring fixedText(double value, int decimals);
@@ -143,4 +154,13 @@ private:
     qvrClientDev_t* device_;
     // The link that was up when the run began.
     runLink_t runLink_;
+    // What the run queued for the machine lies in [runFrom_, cleanUpFrom_);
+    // cleanUpFrom_ is known once the clean-up begins (0 after a run that
+    // completed: nothing of it is thrown away). closed_: the window closed,
+    // so the clean-up throws the rest away first. Under cleanUpLock_, so
+    // that the window's close and the worker's clean-up agree on the bound.
+    std::mutex cleanUpLock_;
+    std::uint64_t runFrom_ = 0;
+    std::optional<std::uint64_t> cleanUpFrom_;
+    bool closed_ = false;
 };

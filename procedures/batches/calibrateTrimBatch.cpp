@@ -129,7 +129,9 @@ void calibrateTrimBatch_t::run()
 void calibrateTrimBatch_t::waitForStatusReply()
 {
     const std::uint32_t start = tickCount();
-    while (!secondEvent().wait(sliceMs)) {
+    // The abort event ends a slice too: a Cancel is not left waiting for it.
+    event_t* const events[] = {&secondEvent(), &abortEvent()};
+    while (waitForAnyEvent(events, 2, sliceMs) != 0) {
         checkMachine();
         if (tickCount() - start >= secondEventLimit_.load())
             throw failed_e;

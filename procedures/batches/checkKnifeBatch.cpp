@@ -74,7 +74,7 @@ void checkKnifeBatch_t::run()
     arc.appendShort(0);
     arc.appendShort(360);
     checkLink();
-    if (!dev->sendCommandDataWait(136, arc))
+    if (!dev->sendCommandDataWait(136, arc, abortTest()))
         throw aborted_e;
     checkMachine();
     sendAndCheck(141, byteArg, 0);
@@ -86,7 +86,7 @@ void checkKnifeBatch_t::run()
         // Without the link no RESUME can be seen: the old state 5 stays.
         checkLink();
     }
-    onStopped(completed_e);
+    cleanUp(completed_e);
     abortEvent().reset();
     finishStage();
 }

@@ -44,6 +44,9 @@ feederEncoderTest_t::start_e feederEncoderTest_t::start(std::uint32_t mask)
 void feederEncoderTest_t::stop()
 {
     stop_.set();
+    // A wait for a reply ends now, not when the reply comes.
+    if (device_ != nullptr)
+        device_->wakeWaiters();
     worker_.join(INFINITE);
 }
 
@@ -69,10 +72,11 @@ unsigned feederEncoderTest_t::workerProc(void* argument)
 void feederEncoderTest_t::work()
 {
     const std::uint32_t mask = mask_.load();
+    const qvrClientDev_t::waitCancel_t stopped = [this] { return stop_.isSet(); };
     // A command the link failed ends the test as leaving state 5 does: the
     // positions it would read are the old link's last ones.
-    if (!device_->sendCommandWait(130, byteArg, feederAxis) ||
-        !device_->sendCommandWait(164, intArg, static_cast<std::int32_t>(encoderMask)))
+    if (!device_->sendCommandWait(130, byteArg, feederAxis, 0, 0, stopped) ||
+        !device_->sendCommandWait(164, intArg, static_cast<std::int32_t>(encoderMask), 0, 0, stopped))
         return;
     // The travel of the latest step with the sensor on, and of the latest
     // with it off (steps; 64-bit so that a long run cannot wrap).
@@ -80,7 +84,7 @@ void feederEncoderTest_t::work()
     std::int64_t off = 0;
     while (!stop_.isSet()) {
         const std::int64_t p0 = device_->getStatus().feederPosition();
-        if (!device_->sendCommandWait(164, intArg, static_cast<std::int32_t>(mask)))
+        if (!device_->sendCommandWait(164, intArg, static_cast<std::int32_t>(mask), 0, 0, stopped))
             break;
         const machineStatus_t s = device_->getStatus();
         const std::int64_t delta = s.feederPosition() - p0;

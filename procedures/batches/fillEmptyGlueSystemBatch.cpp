@@ -69,7 +69,7 @@ void fillEmptyGlueSystemBatch_t::run()
             queueFastPumpReturn();
         setStageStatus(inProgress_e, toStr(n) + L" Full-Strokes Done");
     }
-    onStopped(aborted_e);
+    cleanUp(aborted_e);
     finishStage();
 }
 

@@ -18,11 +18,13 @@ qvrFileBatch_t::qvrFileBatch_t(std::wstring name, std::wstring scriptPath)
 
 void qvrFileBatch_t::requestAbort()
 {
-    baseStaticBatch_t::requestAbort();
     // Only this procedure's own script is stopped. A run that is only about
     // to start clears the flag; its stop test then sees the abort event.
+    // The flag is set before the base wakes the device's waiters: a wait
+    // for a reply ends on it.
     if (running_.load())
         batchRunState_t::requestStop();
+    baseStaticBatch_t::requestAbort();
 }
 
 void qvrFileBatch_t::run()

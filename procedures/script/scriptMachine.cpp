@@ -16,18 +16,30 @@ bool scriptMachine_t::onRunLink()
     return context == nullptr || context->onRunLink();
 }
 
+namespace {
+// A stop asked for while the script waits for a reply ends the wait (the
+// one who asks wakes the device's waiters). One asked before the call, by
+// the machine test, lets the call run: the run ends after it.
+qvrClientDev_t::waitCancel_t stopAskedFromNow()
+{
+    if (batchRunState_t::stopRequested.load())
+        return nullptr;
+    return [] { return batchRunState_t::stopRequested.load(); };
+}
+}  // namespace
+
 void scriptMachine_t::wait(std::uint8_t code, std::int32_t type1, std::int32_t value1, std::int32_t type2,
                            std::int32_t value2)
 {
     auto* d = device();
-    if (d != nullptr && !(onRunLink() && d->sendCommandWait(code, type1, value1, type2, value2)))
+    if (d != nullptr && !(onRunLink() && d->sendCommandWait(code, type1, value1, type2, value2, stopAskedFromNow())))
         batchRunState_t::requestStop();
 }
 
 void scriptMachine_t::waitData(std::uint8_t code, const std::uint8_t* bytes, std::int32_t count)
 {
     auto* d = device();
-    if (d != nullptr && !(onRunLink() && d->sendCommandDataWait(code, bytes, count)))
+    if (d != nullptr && !(onRunLink() && d->sendCommandDataWait(code, bytes, count, stopAskedFromNow())))
         batchRunState_t::requestStop();
 }
 

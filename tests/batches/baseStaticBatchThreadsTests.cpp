@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -108,6 +109,8 @@ TEST_F(baseStaticBatchThreadsTest, StoppedRunsShowTheirStatusOnTheCurrentStage)
         {"machine out of state 5", 2, 0},
         {"Cancel in a question", 2, 2},
         {"an exception that is no status", 1, 0},
+        // Last: the unanswered command stays in flight.
+        {"Cancel while the machine does not answer 129", 2, 1},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,7 +119,17 @@ TEST_F(baseStaticBatchThreadsTest, StoppedRunsShowTheirStatusOnTheCurrentStage)
         printer().clearError();
         threeStageBatch_t batch;
         scriptedMessageBox_t boxes;
-        if (what == "machine error on 129") {
+        std::thread canceller;
+        if (what == "Cancel while the machine does not answer 129") {
+            wendaroFaultRule_t silent;
+            silent.word = L"CMND";
+            silent.command = 129;
+            const int rule = server().faults().add(silent);
+            canceller = std::thread([&, rule] {
+                EXPECT_TRUE(waitUntil([&] { return server().faults().actedCount(rule) >= 1; }, 20s));
+                batch.requestAbort();
+            });
+        } else if (what == "machine error on 129") {
             failNextCommand(129);
         } else if (what == "abort before any command") {
             batch.abortEvent().set();
@@ -129,7 +142,13 @@ TEST_F(baseStaticBatchThreadsTest, StoppedRunsShowTheirStatusOnTheCurrentStage)
         } else {
             batch.throwOther = true;
         }
+        const auto begun = std::chrono::steady_clock::now();
         const std::vector<stage_t> posted = execute(batch);
+        if (canceller.joinable()) {
+            canceller.join();
+            // Not after the reply's time-out: a Cancel ends the wait at once.
+            EXPECT_LT(std::chrono::steady_clock::now() - begun, 10s);
+        }
         printer().clearFaults();
         ASSERT_FALSE(posted.empty());
         EXPECT_EQ(posted.back(), stage_t(c.stage, c.status));

@@ -100,13 +100,26 @@ TEST_F(qvrFileBatchThreadsTest, SecondScriptWhileOneRunsLeavesItsStageInProgress
 }
 
 // The window closing ends a script that never leaves a loop without calls,
-// and one that sleeps, at once and not when the machine leaves state 5; the
-// stop is the technician's, so the stage is aborted without an error box.
+// one that sleeps, and one whose command the machine does not answer (it
+// stopped answering), at once and not when the machine leaves state 5 or
+// the reply's time-out runs out; the stop is the technician's, so the stage
+// is aborted without an error box.
 TEST_F(qvrFileBatchThreadsTest, ClosingStopsAScriptThatWouldRunOn)
 {
-    const char* scripts[] = {"{ while (1) { memory(1, 1) } }", "{ sleepMsec(600000) }"};
-    for (const char* script : scripts) {
+    struct row_t {
+        const char* script;
+        int unanswered;  // a command the printer never answers, or 0
+    };
+    const row_t rows[] = {{"{ while (1) { memory(1, 1) } }", 0}, {"{ sleepMsec(600000) }", 0}, {"{ homeX() }", 130}};
+    for (const auto& [script, unanswered] : rows) {
         SCOPED_TRACE(script);
+        int silent = -1;
+        if (unanswered != 0) {
+            wendaroFaultRule_t rule;
+            rule.word = L"CMND";
+            rule.command = unanswered;
+            silent = server().faults().add(rule);
+        }
         scriptedMessageBox_t boxes;  // no box expected
         qvrFileBatch_t batch(L"Endless", scriptPath);
         ASSERT_TRUE(writeRawFile(scriptPath, script));
@@ -117,6 +130,9 @@ TEST_F(qvrFileBatchThreadsTest, ClosingStopsAScriptThatWouldRunOn)
             done.store(true);
         });
         const bool started = waitUntil([] { return batchRunContext_t::current() != nullptr; }, 20s);
+        if (silent >= 0) {
+            EXPECT_TRUE(waitUntil([&] { return server().faults().actedCount(silent) >= 1; }, 20s));
+        }
         batch.stopForClose();
         const bool ended = waitUntil([&] { return done.load(); }, 20s);
         if (!ended)

@@ -176,6 +176,52 @@ TEST_F(qvrClientDevThreadsTest, SendAndWaitReturnsWhenItsReplyComes)
     }
 }
 
+// A Cancel ends a wait at once, while the printer still works on the
+// command; the reply that comes later closes that command, and the next
+// send-and-wait returns only with its own reply.
+TEST_F(qvrClientDevThreadsTest, CancelledWaitEndsAtOnceAndItsLateReplyAnswersNoOtherCommand)
+{
+    machine.set([](statusFields_t& s) { s.state = 5; });
+    fakeServer_t& server = addAcceptingConnection();
+    std::promise<void> release130;
+    std::promise<void> release131;
+    std::shared_future<void> released130 = release130.get_future().share();
+    std::shared_future<void> released131 = release131.get_future().share();
+    server.setResponder([this, released130, released131](const bytes_t& m) {
+        if (commandCode(m) == 130 || commandCode(m) == 131) {
+            (commandCode(m) == 130 ? released130 : released131).wait_for(15s);
+            statusFields_t s;
+            s.state = 5;
+            return statusResp(s, 10);
+        }
+        return machine.respond(m);
+    });
+    startDevice();
+    ASSERT_TRUE(waitUntil([&] { return device->isConnected() && device->getMachineState() == 5; }));
+    std::atomic<bool> cancelled{false};
+    auto first = std::async(std::launch::async, [&] {
+        return device->sendCommandWait(130, 1, 2, 0, 0, [&] { return cancelled.load(); });
+    });
+    ASSERT_TRUE(waitSent(server, [](const bytes_t& m) { return m == cmnd(hexBytes("02 82 02")); }));
+    EXPECT_EQ(first.wait_for(300ms), std::future_status::timeout);
+    cancelled.store(true);
+    device->wakeWaiters();
+    ASSERT_EQ(first.wait_for(deleteLimit), std::future_status::ready);
+    EXPECT_FALSE(first.get());
+    EXPECT_EQ(device->waitingCount(), 0);
+
+    auto second = std::async(std::launch::async, [&] { return device->sendCommandWait(131, 1, 0, 1, 2); });
+    EXPECT_EQ(second.wait_for(300ms), std::future_status::timeout);
+    // The late reply to 130: 131 goes out only now, and its waiter stays.
+    release130.set_value();
+    ASSERT_TRUE(waitSent(server, [](const bytes_t& m) { return m == cmnd(hexBytes("03 83 00 02")); }));
+    EXPECT_EQ(second.wait_for(300ms), std::future_status::timeout);
+    release131.set_value();
+    ASSERT_EQ(second.wait_for(15s), std::future_status::ready);
+    EXPECT_TRUE(second.get());
+    finish();
+}
+
 // A printer that has just left state 5 answers an action with type 2 at once
 // and runs it later, while the stored status still says 5. The waiter asks
 // for the state and returns only with a status newer than that reply, so a

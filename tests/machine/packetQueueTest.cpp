@@ -162,6 +162,46 @@ TEST_F(packetQueueTest, EntriesLeaveInOrderAndADuplicateIsTheOneWaiting)
     EXPECT_TRUE(queue.waitUntilLeft(entry[4], INFINITE, [] { return false; }));
 }
 
+// Packets thrown away stay behind the one in flight until it is answered,
+// then leave unsent; a waiter on one learns it was cleared, and an equal
+// packet queued afterwards is not refused as its duplicate.
+TEST_F(packetQueueTest, PacketsThrownAwayLeaveUnsentBehindTheOneInFlight)
+{
+    std::uint64_t entry[7] = {};
+    queue.push(packetOf({2, 150, 1}), &entry[0]);
+    queue.push(packetOf({2, 150, 0}), &entry[1]);
+    queue.push(packetOf({1, 1}), &entry[2]);
+    queue.push(packetOf({1, 141}), &entry[3]);
+    queue.push(packetOf({2, 150, 1}), &entry[4]);
+    packetBuffer_t out(0);
+    ASSERT_TRUE(queue.popFront(out));
+    queue.setAwaitingReply();
+    queue.watch(entry[3]);
+    const auto keepStatus = [](const packetBuffer_t& p) { return p.length() >= 2 && p.u8(1) == 1; };
+    // Up to entry 4: the front is in flight, the status request stays.
+    EXPECT_EQ(queue.discard(entry[0], entry[4], keepStatus), 2);
+    EXPECT_TRUE(queue.unwatch(entry[3]));
+    EXPECT_EQ(queue.count(), 5);
+    EXPECT_FALSE(queue.push(packetOf({1, 141}), &entry[5]));
+    EXPECT_FALSE(queue.push(packetOf({2, 150, 0}), &entry[6]));
+    EXPECT_EQ((std::vector<std::uint64_t>{entry[5], entry[6]}), (std::vector<std::uint64_t>{5, 6}));
+    // The reply to the front: the status request goes next, then the rest
+    // after it, without what was thrown away.
+    queue.dropFront();
+    EXPECT_TRUE(queue.hasLeft(entry[1]));
+    ASSERT_TRUE(queue.popFront(out));
+    EXPECT_EQ(bytesOf(out), (std::vector<std::uint8_t>{1, 1}));
+    queue.setAwaitingReply();
+    queue.dropFront();
+    EXPECT_TRUE(queue.hasLeft(entry[3]));
+    std::vector<std::vector<std::uint8_t>> sent;
+    while (queue.popFront(out)) {
+        sent.push_back(bytesOf(out));
+        queue.dropFront();
+    }
+    EXPECT_EQ(sent, (std::vector<std::vector<std::uint8_t>>{{2, 150, 1}, {1, 141}, {2, 150, 0}}));
+}
+
 TEST_F(packetQueueTest, OnlyTheFrontGoesOutAndOnlyWhileNoReplyIsAwaited)
 {
     packetBuffer_t out = packetOf({0xEE});

@@ -38,6 +38,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QLocale>
@@ -123,6 +124,7 @@ protected:
             machine.printer.machineID = id;
             machine.printer.writeLogs = false;
             machine.printer.actionMs = actionMs_;
+            machine.printer.timeScale = timeScale_;
             machine.name = name;
             config.machines.push_back(machine);
         }
@@ -150,8 +152,22 @@ protected:
         return starts_;
     }
 
-    // How long each action of the served printers lasts.
+    // How long each action of the served printers lasts, on their clock,
+    // and how fast that clock runs.
     std::uint32_t actionMs_ = simPrinterConfig_t{}.actionMs;
+    double timeScale_ = 1.0;
+
+    // The end signal under a running procedure (see the tests below).
+    enum class procedure_e { calibrateTrim_e, pensTaking_e };
+    enum class machine_e { answers_e, silent_e, silentThenSecondClose_e };
+    struct endSignalRow_t {
+        const char* name;
+        procedure_e procedure;
+        // The last commands that reach the printer, status requests left out.
+        std::vector<int> tail;
+        machine_e machine = machine_e::answers_e;
+    };
+    void endSignalUnderAProcedure(const endSignalRow_t& row);
     std::unique_ptr<wendaroServer_t> server_;
     std::unique_ptr<mainDlg_t> dialog_;
     std::mutex startsLock_;
@@ -449,115 +465,148 @@ TEST_F(MainDlgServerWidget, EndSignalClosesTheModalWindowsThenRunsTheCloseSequen
 }
 
 // The end signal under a running procedure, with no Open Door flags to
-// write (the window ends at once, without waiting for any answer): what the
-// procedure and its window queued for the printer as they closed still
-// reaches it before the device stops, and the machine is left out of the
-// procedure state, as a Cancel leaves it.
+// write: what the procedure had still queued for the printer, other than its
+// clean-up, is thrown away; the clean-up and the window's 132 reach the
+// printer while the window waits for its answers, so that the machine is
+// left out of the procedure state as a Cancel leaves it.
+void MainDlgServerWidget::endSignalUnderAProcedure(const endSignalRow_t& row)
+{
+    SCOPED_TRACE(row.name);
+    dialog_.reset();
+    server_.reset();
+    simPrinter_t& printer = serve({{3, L"Printer 3"}}).printer(3);
+    printer.setMemoryWord(machineFlagsWord, printer.memoryWord(machineFlagsWord) & ~0x5);
+    int delayed = 0;
+    wendaroFaultRule_t late;
+    late.word = L"CMND";
+    late.action = wendaroFaultRule_t::action_e::delay_e;
+    late.value = 1000;
+    if (row.procedure == procedure_e::pensTaking_e) {
+        // The first take is answered late, or never: the signal comes while
+        // the worker waits for it.
+        late.command = 140;
+        if (row.machine != machine_e::answers_e)
+            late.action = wendaroFaultRule_t::action_e::noReply_e;
+        delayed = server_->faults().add(late);
+    }
+    open(L"\"C:\\Tovrik.exe\" 3", false);
+    dialog_->setWindowModality(Qt::ApplicationModal);
+    dialog_->show();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return title() == L"Printer 3 - Tovrik" && dialog_->device()->getMachineState() == 7;
+    }));
+    const std::uint64_t start = server_->trace().mark();
+
+    bool started = false;
+    bool signalled = false;
+    bool sawWait = false;
+    bool secondClose = false;
+    QElapsedTimer sinceSignal;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (signalled) {
+            if (title() != L"Waiting for the Machine...")
+                return;
+            sawWait = true;
+            if (row.machine == machine_e::silentThenSecondClose_e && !secondClose) {
+                // The close box, while the window waits for a silent machine.
+                secondClose = true;
+                dialog_->close();
+                EXPECT_TRUE(dialog_->hasEnded());
+            }
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* progress = qobject_cast<staticBatchDlg_t*>(modal); progress != nullptr && !started) {
+            started = true;
+            QTimer::singleShot(0, progress->startButton(), &QPushButton::click);
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            // "Trim the layer manually, and press OK to resume."
+            QTimer::singleShot(0, box->button(QMessageBox::Ok), &QPushButton::click);
+            return;
+        }
+        const bool ready = row.procedure == procedure_e::calibrateTrim_e
+                               ? qobject_cast<trimChooseNumberDlg_t*>(modal) != nullptr
+                               : server_->faults().actedCount(delayed) >= 1;
+        if (!ready)
+            return;
+        if (row.procedure == procedure_e::pensTaking_e && row.machine == machine_e::answers_e) {
+            // The clean-up's 141 is answered late too: the window's 132
+            // still waits behind it when the window ends.
+            late.command = 141;
+            server_->faults().add(late);
+        }
+        signalled = true;
+        sinceSignal.start();
+        tovrikApp().closeOnEndSignal(SIGTERM);
+    });
+    driver.start();
+    if (row.procedure == procedure_e::calibrateTrim_e) {
+        dialog_->operationsPage()->calibratePage()->onCalibrateTrim();
+    } else {
+        testsDlg_t* tests = nullptr;
+        for (int i = 0; tests == nullptr && i < 5; ++i)
+            tests = qobject_cast<testsDlg_t*>(dialog_->operationsPage()->page(i));
+        ASSERT_NE(tests, nullptr);
+        tests->runPensTakingTest();
+    }
+    ASSERT_TRUE(signalled);
+    // A silent machine holds the close up for as long as it may be working
+    // on its command and no longer (a few seconds), the procedure's wait
+    // for the reply none at all.
+    ASSERT_TRUE(processEventsUntil([this] { return dialog_->hasEnded(); }, 30000));
+    const qint64 closeMs = sinceSignal.elapsed();
+    driver.stop();
+    dialog_->onDestroy();
+
+    std::vector<int> commands;
+    for (const wendaroTraceEntry_t& entry : server_->trace().since(start))
+        if (entry.kind == wendaroTraceEntry_t::kind_e::in_e && entry.command > 0 && entry.command != 1 &&
+            entry.command != 12)
+            commands.push_back(entry.command);
+    ASSERT_GE(commands.size(), row.tail.size());
+    EXPECT_EQ(std::vector<int>(commands.end() - static_cast<std::ptrdiff_t>(row.tail.size()), commands.end()),
+              row.tail);
+    if (row.procedure == procedure_e::calibrateTrim_e) {
+        // The rest of the drawing, its 154 and the 19 that ends it, never
+        // went out.
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), 154), 0);
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), 19), 0);
+    }
+    switch (row.machine) {
+    case machine_e::answers_e:
+        EXPECT_NE(printer.machineState(), 5);
+        break;
+    case machine_e::silent_e:
+        EXPECT_TRUE(sawWait);
+        EXPECT_LT(closeMs, 15000);
+        break;
+    case machine_e::silentThenSecondClose_e:
+        EXPECT_TRUE(secondClose);
+        EXPECT_LT(closeMs, 4000);
+        break;
+    }
+}
+
 TEST_F(MainDlgServerWidget, EndSignalUnderAProcedureLeavesTheMachineAsCancelDoes)
 {
-    enum class procedure_e { calibrateTrim_e, pensTaking_e };
-    struct row_t {
-        const char* name;
-        procedure_e procedure;
-        // The last commands that reach the printer, status requests left out.
-        std::vector<int> tail;
-    };
-    // Trim calibration, closed at its chooser while the printer still draws
-    // the lines: the rest of the drawing (its 154 and the 19 that ends it),
-    // the clean-up (151, 141, the move away 135) and the window's 132. Pens
-    // Taking Test, closed while a take (140) is under way: the clean-up's 141
-    // and the window's 132.
-    const row_t rows[] = {
-        {"trim calibration at its chooser", procedure_e::calibrateTrim_e, {154, 19, 151, 141, 135, 132}},
+    // Trim calibration, closed at its chooser while the printer still has
+    // most of the lines to draw (about 60 commands queued): the clean-up
+    // (151, 141, the move away 135) and the window's 132 follow the command
+    // under way at once. Pens Taking Test, closed while a take (140) is
+    // under way: the clean-up's 141 and the window's 132.
+    const endSignalRow_t rows[] = {
+        {"trim calibration at its chooser", procedure_e::calibrateTrim_e, {151, 141, 135, 132}},
         {"pens taking test", procedure_e::pensTaking_e, {140, 141, 132}},
     };
     installQtMessageBoxHook();
     installBatchDialogsQt();
     actionMs_ = 20;
-    for (const row_t& row : rows) {
-        SCOPED_TRACE(row.name);
-        dialog_.reset();
-        server_.reset();
-        simPrinter_t& printer = serve({{3, L"Printer 3"}}).printer(3);
-        printer.setMemoryWord(machineFlagsWord, printer.memoryWord(machineFlagsWord) & ~0x5);
-        int delayed = 0;
-        wendaroFaultRule_t late;
-        late.word = L"CMND";
-        late.action = wendaroFaultRule_t::action_e::delay_e;
-        late.value = 1000;
-        if (row.procedure == procedure_e::pensTaking_e) {
-            // The first take is answered late: the signal comes while the
-            // worker waits for it.
-            late.command = 140;
-            delayed = server_->faults().add(late);
-        }
-        open(L"\"C:\\Tovrik.exe\" 3", false);
-        dialog_->setWindowModality(Qt::ApplicationModal);
-        dialog_->show();
-        ASSERT_TRUE(processEventsUntil([&] {
-            return title() == L"Printer 3 - Tovrik" && dialog_->device()->getMachineState() == 7;
-        }));
-        const std::uint64_t start = server_->trace().mark();
-
-        bool started = false;
-        bool signalled = false;
-        QTimer driver;
-        driver.setInterval(10);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* progress = qobject_cast<staticBatchDlg_t*>(modal); progress != nullptr && !started) {
-                started = true;
-                QTimer::singleShot(0, progress->startButton(), &QPushButton::click);
-                return;
-            }
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                // "Trim the layer manually, and press OK to resume."
-                QTimer::singleShot(0, box->button(QMessageBox::Ok), &QPushButton::click);
-                return;
-            }
-            const bool ready = row.procedure == procedure_e::calibrateTrim_e
-                                   ? qobject_cast<trimChooseNumberDlg_t*>(modal) != nullptr
-                                   : server_->faults().actedCount(delayed) >= 1;
-            if (!ready)
-                return;
-            driver.stop();
-            if (row.procedure == procedure_e::pensTaking_e) {
-                // The clean-up's 141 is answered late too: the window's 132
-                // still waits behind it when the window ends.
-                late.command = 141;
-                server_->faults().add(late);
-            }
-            signalled = true;
-            tovrikApp().closeOnEndSignal(SIGTERM);
-        });
-        driver.start();
-        if (row.procedure == procedure_e::calibrateTrim_e) {
-            dialog_->operationsPage()->calibratePage()->onCalibrateTrim();
-        } else {
-            testsDlg_t* tests = nullptr;
-            for (int i = 0; tests == nullptr && i < 5; ++i)
-                tests = qobject_cast<testsDlg_t*>(dialog_->operationsPage()->page(i));
-            ASSERT_NE(tests, nullptr);
-            tests->runPensTakingTest();
-        }
-        ASSERT_TRUE(signalled);
-        ASSERT_TRUE(processEventsUntil([this] { return dialog_->hasEnded(); }, 20000));
-        dialog_->onDestroy();
-
-        std::vector<int> commands;
-        for (const wendaroTraceEntry_t& entry : server_->trace().since(start))
-            if (entry.kind == wendaroTraceEntry_t::kind_e::in_e && entry.command > 0 && entry.command != 1 &&
-                entry.command != 12)
-                commands.push_back(entry.command);
-        ASSERT_GE(commands.size(), row.tail.size());
-        EXPECT_EQ(std::vector<int>(commands.end() - static_cast<std::ptrdiff_t>(row.tail.size()), commands.end()),
-                  row.tail);
-        if (row.procedure == procedure_e::calibrateTrim_e) {
-            // Every line drawn: each of the 14 is a pen down and a pen up.
-            EXPECT_EQ(std::count(commands.begin(), commands.end(), 150), 28);
-        }
-        EXPECT_NE(printer.machineState(), 5);
-    }
+    for (const endSignalRow_t& row : rows)
+        endSignalUnderAProcedure(row);
     clearBatchDialogs();
     setMessageBoxHook({});
 }
@@ -710,6 +759,28 @@ TEST_F(MainDlgServerWidget, EnterPressesOnlyTheButtonThatHasTheFocus)
 
 // Waits through reconnection intervals.
 class MainDlgServerSlowWidget : public MainDlgServerWidget {};
+
+// The same on a printer ten times slower (every action and the drawing
+// take ten times as long), and on one that stops answering in the middle of
+// a command: the window says it waits for the machine and ends a few seconds
+// after the machine fell silent, or at once on a second close request.
+TEST_F(MainDlgServerSlowWidget, EndSignalUnderAProcedureOnASlowOrSilentMachine)
+{
+    const endSignalRow_t rows[] = {
+        {"trim calibration at its chooser, slow machine", procedure_e::calibrateTrim_e, {151, 141, 135, 132}},
+        {"pens taking test, silent machine", procedure_e::pensTaking_e, {140}, machine_e::silent_e},
+        {"pens taking test, silent machine, closed again", procedure_e::pensTaking_e, {140},
+         machine_e::silentThenSecondClose_e},
+    };
+    installQtMessageBoxHook();
+    installBatchDialogsQt();
+    actionMs_ = 20;
+    timeScale_ = 0.1;
+    for (const endSignalRow_t& row : rows)
+        endSignalUnderAProcedure(row);
+    clearBatchDialogs();
+    setMessageBoxHook({});
+}
 
 TEST_F(MainDlgServerSlowWidget, IndicatorRestsWhileTheServerIsGoneAndBlinksAgainAfterItReturns)
 {

@@ -239,6 +239,9 @@ void staticBatchDlg_t::reject()
         cancelButton_->setText(QStringLiteral("Cancelling..."));
         return;
     }
+    // Closed under a running worker: its clean-up is queued before the 132,
+    // so that the machine still takes it in the procedure state.
+    stopWorker();
     qvrClientDev_t* device = procedure_->device();
     if (device != nullptr && device->getMachineState() == technicianState)
         device->sendCommand(132);
@@ -249,6 +252,14 @@ void staticBatchDlg_t::cancelStep()
 {
     if (stopping_ || (workerRunning() && procedure_->abortEvent().isSet()))
         return;
+    // The program ends: the procedure stops, and what it still has queued
+    // for the machine, other than its clean-up, is thrown away, so that the
+    // 132 follows at once. Closed once the worker has ended.
+    procedure_->stopForClose();
+    if (workerRunning()) {
+        cancelButton_->setText(QStringLiteral("Cancelling..."));
+        return;
+    }
     reject();
 }
 

@@ -5,12 +5,13 @@
 // Closing while the worker runs: the procedure is told to stop (abort event,
 // and a script's stop flag), the window waits for the worker while it keeps
 // serving events, and only then deletes the procedure, which the worker
-// still uses until it ends.
+// still uses until it ends. The commands the run still had queued are
+// thrown away, all but its clean-up, which goes before the window's 132.
 //
-// Closed on the user's behalf (the program ends on a signal), the window is
-// cancelled as its Cancel button cancels it, and closes as its Close button
+// Closed on the user's behalf (the program ends on a signal), the window
+// stops the procedure in the same way, and closes as its Close button
 // closes it once the worker has ended: the procedure's clean-up reaches
-// the machine first.
+// the machine first, right after the command under way.
 #pragma once
 #include "machine/event.h"
 #include "machine/threadHandle.h"
