@@ -317,6 +317,21 @@ bool qvrClientDev_t::flushQueue(DWORD ms)
     return queue.waitUntil(ms, [&] { return queue.hasLeft(last); });
 }
 
+namespace {
+
+// The code of a queued machine command (the byte after its length);
+// nothing for a request to the server.
+std::optional<std::uint8_t> queuedCommandCode(const packetBuffer_t& packet)
+{
+    if (packet.kind() != packetBuffer_t::devicePacket || packet.length() < 2)
+        return std::nullopt;
+    return packet.u8(1);
+}
+
+bool isStatusRequest(std::uint8_t code) { return code == 1 || code == 12; }
+
+}  // namespace
+
 std::uint64_t qvrClientDev_t::nextQueueEntry()
 {
     lockGuard_t guard(lock);
@@ -330,9 +345,8 @@ std::optional<std::uint64_t> qvrClientDev_t::lastCommandToGo()
         return std::nullopt;
     const std::deque<packetBuffer_t>& packets = queue.packets();
     for (std::size_t i = packets.size(); i-- > 0;) {
-        const packetBuffer_t& packet = packets[i];
-        if (packet.kind() == packetBuffer_t::devicePacket && packet.length() >= 2 && packet.u8(1) != 1 &&
-            packet.u8(1) != 12)
+        const std::optional<std::uint8_t> code = queuedCommandCode(packets[i]);
+        if (code && !isStatusRequest(*code))
             return queue.frontEntry() + i;
     }
     return std::nullopt;
@@ -341,10 +355,8 @@ std::optional<std::uint64_t> qvrClientDev_t::lastCommandToGo()
 int qvrClientDev_t::dropQueuedCommands(std::uint64_t from, std::uint64_t below)
 {
     return queue.discard(from, below, [](const packetBuffer_t& packet) {
-        if (packet.kind() != packetBuffer_t::devicePacket || packet.length() < 2)
-            return true;
-        const std::uint8_t code = packet.u8(1);  // after the length byte
-        return code == 1 || code == 12 || code == 3 || code == 8;
+        const std::optional<std::uint8_t> code = queuedCommandCode(packet);
+        return !code || isStatusRequest(*code) || *code == 3 || *code == 8;
     });
 }
 

@@ -22,10 +22,6 @@ namespace {
 
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// The original's read-only attribute is the missing owner-write bit. It is
-// checked here too, because a process running as root would write anyway.
-bool readOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
-
 std::time_t birthTime(const std::string& path, const struct stat& st) {
     struct statx sx {};
     if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0)
@@ -121,8 +117,9 @@ DWORD getFileAttributes(const std::wstring& path) {
         setErrorForPath(errno, *linux);
         return INVALID_FILE_ATTRIBUTES;
     }
-    if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY | (readOnly(st) ? FILE_ATTRIBUTE_READONLY : 0);
-    return readOnly(st) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    if (S_ISDIR(st.st_mode))
+        return FILE_ATTRIBUTE_DIRECTORY | (hasReadOnlyAttribute(st) ? FILE_ATTRIBUTE_READONLY : 0);
+    return hasReadOnlyAttribute(st) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }
 
 bool fileOrFolderExists(const std::wstring& path) { return getFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
@@ -166,7 +163,7 @@ bool deleteFile(const std::wstring& path) {
         setErrorForPath(errno, *linux);
         return false;
     }
-    if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && readOnly(st))) {
+    if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && hasReadOnlyAttribute(st))) {
         setLastError(ERROR_ACCESS_DENIED);
         return false;
     }
@@ -206,7 +203,7 @@ bool copyFile(const std::wstring& from, const std::wstring& to, bool failIfExist
             setLastError(ERROR_SHARING_VIOLATION);
             return false;
         }
-        if (S_ISDIR(dstSt.st_mode) || readOnly(dstSt)) {
+        if (S_ISDIR(dstSt.st_mode) || hasReadOnlyAttribute(dstSt)) {
             ::close(in);
             setLastError(ERROR_ACCESS_DENIED);
             return false;
@@ -305,7 +302,7 @@ bool appendToFile(const std::wstring& path, const std::string& bytes) {
     const auto linux = resolvePath(path);
     if (!linux) return false;
     struct stat st {};
-    if (::stat(linux->c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || readOnly(st))) {
+    if (::stat(linux->c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || hasReadOnlyAttribute(st))) {
         setLastError(ERROR_ACCESS_DENIED);
         return false;
     }

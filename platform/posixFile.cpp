@@ -73,7 +73,7 @@ bool replaceFileAtomically(const std::string& path, const std::string& bytes) {
     // both, and for root the bits stop nothing, so ask first.
     struct stat target {};
     const bool exists = ::stat(path.c_str(), &target) == 0;
-    if (exists && (S_ISDIR(target.st_mode) || (target.st_mode & S_IWUSR) == 0)) {
+    if (exists && (S_ISDIR(target.st_mode) || hasReadOnlyAttribute(target))) {
         errno = EACCES;
         return false;
     }

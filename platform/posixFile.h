@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 // What identifies one version of a file: a rename gives a new inode, a
 // rewrite in place a new size or modification time.
@@ -20,6 +21,10 @@ struct fileStamp_t {
 // Collapses "//", "." and ".." of an absolute Linux path without asking the
 // file system.
 std::string normalizeLinux(const std::string& path);
+
+// The system's read-only attribute is the missing owner-write bit. It is
+// asked for by hand, because a process running as root would write anyway.
+inline bool hasReadOnlyAttribute(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
 fileStamp_t statStamp(const std::string& path);
 fileStamp_t fdStamp(int fd);

@@ -114,7 +114,8 @@ bool notepadWindow_t::saveAs()
 
 bool notepadWindow_t::saveTo(const std::wstring& path)
 {
-    // The platform may rename over a file whatever its attribute says.
+    // The replacement refuses a read-only file too; asked first, the box
+    // can say why.
     const DWORD attributes = getFileAttributes(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         showNotepadBox(withErrorText(L"Cannot save " + path + L".", ERROR_ACCESS_DENIED), MB_ICONEXCLAMATION);

@@ -1,5 +1,6 @@
 #include "standins/notepad/textFile.h"
 
+#include "platform/files.h"
 #include "platform/lastError.h"
 #include "platform/paths.h"
 #include "platform/posixFile.h"
@@ -31,6 +32,5 @@ bool isMissingFileError(DWORD error)
 
 bool writeTextFile(const std::wstring& path, const decodedText_t& file)
 {
-    const std::optional<std::string> linuxPath = resolvePath(path);
-    return linuxPath && replaceFileAtomically(*linuxPath, encodeTextFile(file));
+    return replaceFile(path, encodeTextFile(file));
 }
