@@ -168,6 +168,8 @@ protected:
         machine_e machine = machine_e::answers_e;
     };
     void endSignalUnderAProcedure(const endSignalRow_t& row);
+    // The rows one after the other, with the procedure windows shown.
+    void endSignalUnderProcedures(std::initializer_list<endSignalRow_t> rows);
     std::unique_ptr<wendaroServer_t> server_;
     std::unique_ptr<mainDlg_t> dialog_;
     std::mutex startsLock_;
@@ -469,6 +471,17 @@ TEST_F(MainDlgServerWidget, EndSignalClosesTheModalWindowsThenRunsTheCloseSequen
 // clean-up, is thrown away; the clean-up and the window's 132 reach the
 // printer while the window waits for its answers, so that the machine is
 // left out of the procedure state as a Cancel leaves it.
+void MainDlgServerWidget::endSignalUnderProcedures(std::initializer_list<endSignalRow_t> rows)
+{
+    installQtMessageBoxHook();
+    installBatchDialogsQt();
+    actionMs_ = 20;
+    for (const endSignalRow_t& row : rows)
+        endSignalUnderAProcedure(row);
+    clearBatchDialogs();
+    setMessageBoxHook({});
+}
+
 void MainDlgServerWidget::endSignalUnderAProcedure(const endSignalRow_t& row)
 {
     SCOPED_TRACE(row.name);
@@ -598,17 +611,10 @@ TEST_F(MainDlgServerWidget, EndSignalUnderAProcedureLeavesTheMachineAsCancelDoes
     // (151, 141, the move away 135) and the window's 132 follow the command
     // under way at once. Pens Taking Test, closed while a take (140) is
     // under way: the clean-up's 141 and the window's 132.
-    const endSignalRow_t rows[] = {
+    endSignalUnderProcedures({
         {"trim calibration at its chooser", procedure_e::calibrateTrim_e, {151, 141, 135, 132}},
         {"pens taking test", procedure_e::pensTaking_e, {140, 141, 132}},
-    };
-    installQtMessageBoxHook();
-    installBatchDialogsQt();
-    actionMs_ = 20;
-    for (const endSignalRow_t& row : rows)
-        endSignalUnderAProcedure(row);
-    clearBatchDialogs();
-    setMessageBoxHook({});
+    });
 }
 
 // Enter is the key a technician presses after typing, out of habit, with
@@ -766,20 +772,13 @@ class MainDlgServerSlowWidget : public MainDlgServerWidget {};
 // after the machine fell silent, or at once on a second close request.
 TEST_F(MainDlgServerSlowWidget, EndSignalUnderAProcedureOnASlowOrSilentMachine)
 {
-    const endSignalRow_t rows[] = {
+    timeScale_ = 0.1;
+    endSignalUnderProcedures({
         {"trim calibration at its chooser, slow machine", procedure_e::calibrateTrim_e, {151, 141, 135, 132}},
         {"pens taking test, silent machine", procedure_e::pensTaking_e, {140}, machine_e::silent_e},
         {"pens taking test, silent machine, closed again", procedure_e::pensTaking_e, {140},
          machine_e::silentThenSecondClose_e},
-    };
-    installQtMessageBoxHook();
-    installBatchDialogsQt();
-    actionMs_ = 20;
-    timeScale_ = 0.1;
-    for (const endSignalRow_t& row : rows)
-        endSignalUnderAProcedure(row);
-    clearBatchDialogs();
-    setMessageBoxHook({});
+    });
 }
 
 TEST_F(MainDlgServerSlowWidget, IndicatorRestsWhileTheServerIsGoneAndBlinksAgainAfterItReturns)
